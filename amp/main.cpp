@@ -1,0 +1,11 @@
+#include "linkreport.h"
+#include "usbctrl/hidseam.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    setHidSeam(hidapiSeam());
+    return runLinkReport();
+}

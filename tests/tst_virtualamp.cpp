@@ -1,0 +1,478 @@
+// The virtual amplifier as a device: what each command does to its state, and what goes over the wire.
+
+#include "commpacket.h"
+#include "usbapi.h"
+#include "virtualamp.h"
+#include "virtualhidbus.h"
+
+#include <QtTest>
+
+#include <cstring>
+
+using sim::Fault;
+using sim::VirtualAmp;
+
+namespace {
+
+QByteArray bytesOf(const void *p, int n)
+{
+    return QByteArray(static_cast<const char *>(p), n);
+}
+
+// The console's side of the wire, reduced to the packet layer.
+class Link {
+public:
+    explicit Link(VirtualAmp &amp) : m_amp(amp)
+    {
+        m_usb.setReplyLimits(2000, 2000);
+        m_usb.OpenDevice();
+    }
+    USBAPI &usb() { return m_usb; }
+
+    bool send(uint32_t code, const void *payload, int bytes, CommPacket *reply = nullptr)
+    {
+        const CommPacket req = buildRequest(code, payload, bytes);
+        CommPacket r;
+        if (!m_usb.Com_WriteReadData(&req, kPacketWords, &r))
+            return false;
+        if (reply)
+            *reply = r;
+        return replyPassesChecksum(r, code);
+    }
+    bool send(uint32_t code, const ParamPayload &pl) { return send(code, pl.words, pl.bytes); }
+    bool send(uint32_t code, std::initializer_list<uint32_t> words)
+    {
+        const std::vector<uint32_t> w(words);
+        return send(code, w.data(), int(w.size()) * 4);
+    }
+
+    bool read(uint32_t code, void *block, int bytes)
+    {
+        for (int k = 0; k < chunkCount(bytes); ++k) {
+            const CommPacket req = buildReadChunk(code, k);
+            CommPacket reply;
+            if (!m_usb.Com_WriteReadData(&req, kPacketWords, &reply) || !replyPassesChecksum(reply, code))
+                return false;
+            copyChunkData(reply, block, bytes, k);
+        }
+        return true;
+    }
+
+    // Writes the block and collects each reply's data echo into `echo`.
+    bool write(uint32_t code, const void *block, int bytes, QByteArray *echo = nullptr)
+    {
+        if (echo)
+            *echo = QByteArray(bytes, '\0');
+        for (int k = 0; k < chunkCount(bytes); ++k) {
+            const CommPacket req = buildWriteChunk(code, block, bytes, k);
+            CommPacket reply;
+            if (!m_usb.Com_WriteReadData(&req, kPacketWords, &reply) || !replyPassesChecksum(reply, code))
+                return false;
+            if (reply.Data[0] != uint32_t(k * kChunkWords))
+                return false;
+            if (echo)
+                copyChunkData(reply, echo->data(), bytes, k);
+        }
+        return true;
+    }
+
+private:
+    VirtualAmp &m_amp;
+    USBAPI m_usb;
+};
+
+tvam_scene markedScene(float level)
+{
+    tvam_scene s;
+    initDefaultScene(&s);
+    for (int ci = 0; ci < kChannelCount; ++ci) {
+        s.outchn[ci].volOut = level - ci;
+        s.outchn[ci].chnReserved[ci % 8] = 0xC0DE0000u + ci;
+        s.outchn[ci].channelNameExt = 0x7F000000 + ci;
+    }
+    s.sceneReserved = 0x5CE11E55u;
+    return s;
+}
+
+} // namespace
+
+class tst_virtualamp : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void everyParameterCommandKeepsImagesEqual();
+    void blockReads_data();
+    void blockReads();
+    void sceneTransferKeepsReservedWords();
+    void presetCommands();
+    void channelPairWriteEchoes();
+    void factoryRestoreKeepsIdentity();
+    void firmwareUpgrade_data();
+    void firmwareUpgrade();
+    void faults_data();
+    void faults();
+    void wireLogHoldsExactBytes();
+};
+
+void tst_virtualamp::init()
+{
+    setHidSeam(sim::VirtualHidBus::seam());
+    initDefaultParam(liveParam());
+    initDefaultW5Param(liveW5Param());
+}
+
+void tst_virtualamp::everyParameterCommandKeepsImagesEqual()
+{
+    VirtualAmp amp(kPidWholeImage, 0x6A00A331, 0x00010203, true);
+    Link link(amp);
+    tvam_param &live = *liveParam();
+    tvam_w5param &w5 = *liveW5Param();
+    // Start where a synchronisation leaves the console: both sides hold the device's image.
+    QVERIFY(link.read(CmdCode_AllParam_Read, &live, kParamBytes));
+    QVERIFY(link.read(CmdCode_W5Param_Read, &w5, kW5Bytes));
+
+    live.sys.vol_output = -23.5f;
+    live.sys.on_output = 0.0f;
+    QVERIFY(link.send(CmdCode_MainVolume, payloadMainVolume(live)));
+
+    for (int ci : {0, 5, 11}) {
+        tvam_outchn &c = live.scene.outchn[ci];
+        c.volOut = -7.25f - ci;
+        c.delay = 3.4f;
+        c.phase = 180.0f;
+        c.enable = 0.0f;
+        c.eq_bypass = 1.0f;
+        QVERIFY(link.send(CmdCode_OutChnVol, payloadOutChnVol(live, ci)));
+
+        for (int band : {0, 17, 30}) {
+            c.peq[band] = paramfilter{0.0f, 1234.5f + band, -4.5f, 7.25f, 0.0f};
+            QVERIFY(link.send(CmdCode_PeqBand, payloadPeqBand(live, ci, band)));
+        }
+        c.hpf = paramfilter{6.0f, 95.0f, -3.0f, kXoverFamilyBase + 2 * kXoverFamilyStep, 3.0f};
+        QVERIFY(link.send(CmdCode_Hpf, payloadHpf(live, ci, kFilterHpf)));
+        c.lpf = paramfilter{8.0f, 3150.0f, -3.0f, kXoverFamilyBase + kXoverFamilyStep, 4.0f};
+        QVERIFY(link.send(CmdCode_Lpf, payloadLpf(live, ci, kFilterLpf)));
+
+        c.channelNameId = 5 + ci;
+        QVERIFY(link.send(CmdCode_ChannelNameId, payloadChannelNameId(live, ci)));
+
+        // Mixer flags and levels of every source, each sent while that source is selected.
+        for (int s = 0; s < kSourceCount; ++s) {
+            live.sys.inSrc = s;
+            QVERIFY(link.send(CmdCode_InSource, payloadInSource(live)));
+            for (int i = 0; i < sourceInputCount(s); i += 3) {
+                *inEnableOf(&c, s, i) = 1.0f;
+                QVERIFY(link.send(CmdCode_InEnables, payloadInEnables(live, ci)));
+            }
+            const int firstRouterInput = s == SrcBluetooth ? kRouterBluetoothLeft
+                                         : s == SrcOptical ? kRouterOpticalLeft
+                                                           : 0;
+            const int routerInputs = s <= SrcLowLevel ? 8 : s == SrcPlayer ? 0 : 2;
+            for (int r = firstRouterInput; r < firstRouterInput + routerInputs; ++r) {
+                *inLevelOf(&c, s, r - firstRouterInput) = -3.0f * (r + 1);
+                QVERIFY(link.send(CmdCode_InLevel, payloadInLevel(live, ci, r)));
+            }
+        }
+    }
+    live.sys.inSrc = SrcOptical;
+    QVERIFY(link.send(CmdCode_InSource, payloadInSource(live)));
+
+    w5.subSource = 3;
+    w5.subGain = 0.8f;
+    w5.subOn = 0.0f;
+    QVERIFY(subInfoSendable(w5));
+    QVERIFY(link.send(CmdCode_SubInfo, payloadSubInfo(w5)));
+    QVERIFY(link.send(CmdCode_Restore_Finish, nullptr, 0));
+
+    const tvam_param device = amp.image();
+    QCOMPARE(bytesOf(&device, kParamBytes), bytesOf(&live, kParamBytes));
+    const tvam_w5param deviceW5 = amp.w5Param();
+    QCOMPARE(bytesOf(&deviceW5, kW5Bytes), bytesOf(&w5, kW5Bytes));
+    QCOMPARE(amp.badRequests(), 0);
+}
+
+void tst_virtualamp::blockReads_data()
+{
+    QTest::addColumn<uint32_t>("code");
+    QTest::addColumn<int>("bytes");
+    QTest::addRow("whole image") << CmdCode_AllParam_Read << kParamBytes;
+    QTest::addRow("system block") << CmdCode_SysParam_Read << kSysBytes;
+    QTest::addRow("scene of the transfer slot") << CmdCode_FxParam_TransferRead << kSceneBytes;
+    QTest::addRow("channel pair") << CmdCode_ChnPair_Read << kChnPairBytes;
+    QTest::addRow("sub-output record") << CmdCode_W5Param_Read << kW5Bytes;
+}
+
+void tst_virtualamp::blockReads()
+{
+    QFETCH(uint32_t, code);
+    QFETCH(int, bytes);
+    VirtualAmp amp;
+    tvam_param image = amp.image();
+    image.scene = markedScene(-1.0f);
+    image.sys.sysReserved[3] = 0xFEEDu;
+    image.sys.sceneIndex = 1;
+    amp.setImage(image);
+    amp.setSlot(4, markedScene(-20.0f));
+    image = amp.image();
+    Link link(amp);
+    QVERIFY(link.send(CmdCode_SceneIndex_Trans, {4}));
+    QVERIFY(link.send(CmdCode_ChnPair_ReadSel, {4, 3}));
+
+    QByteArray block(bytes, '\x77');
+    QVERIFY(link.read(code, block.data(), bytes));
+    QCOMPARE(amp.requestCount(code), chunkCount(bytes));
+
+    QByteArray expected;
+    const tvam_scene slot4 = amp.slot(4);
+    const tvam_w5param w5 = amp.w5Param();
+    if (code == CmdCode_AllParam_Read)
+        expected = bytesOf(&image, kParamBytes);
+    else if (code == CmdCode_SysParam_Read)
+        expected = bytesOf(&image.sys, kSysBytes);
+    else if (code == CmdCode_FxParam_TransferRead)
+        expected = bytesOf(&slot4, kSceneBytes);
+    else if (code == CmdCode_W5Param_Read)
+        expected = bytesOf(&w5, kW5Bytes);
+    else {
+        chnpair_block pair;
+        std::memset(&pair, 0, sizeof(pair));
+        pair.slot = 4;
+        pair.pair = 3;
+        pair.chn[0] = slot4.outchn[6];
+        pair.chn[1] = slot4.outchn[7];
+        expected = bytesOf(&pair, kChnPairBytes);
+    }
+    QCOMPARE(block, expected);
+}
+
+void tst_virtualamp::sceneTransferKeepsReservedWords()
+{
+    VirtualAmp amp;
+    Link link(amp);
+    const tvam_scene scene = markedScene(-3.0f);
+    QVERIFY(link.send(CmdCode_SceneIndex_Trans, {6}));
+    QVERIFY(link.write(CmdCode_FxParam_TransferWrite, &scene, kSceneBytes));
+    QCOMPARE(amp.requestCount(CmdCode_FxParam_TransferWrite), 373);
+    const tvam_scene stored = amp.slot(6);
+    QCOMPARE(bytesOf(&stored, kSceneBytes), bytesOf(&scene, kSceneBytes));
+    QVERIFY(amp.image().sys.sceneMask & (1u << 6));
+    QCOMPARE(amp.image().sys.sceneIndex, 6);
+
+    tvam_scene back;
+    QVERIFY(link.read(CmdCode_FxParam_TransferRead, &back, kSceneBytes));
+    QCOMPARE(bytesOf(&back, kSceneBytes), bytesOf(&scene, kSceneBytes));
+}
+
+void tst_virtualamp::presetCommands()
+{
+    VirtualAmp amp;
+    amp.setSlot(2, markedScene(-9.0f));
+    Link link(amp);
+    QVERIFY(link.send(CmdCode_SceneIndex_Recall, {2}));
+    tvam_param image = amp.image();
+    tvam_scene slot2 = amp.slot(2);
+    QCOMPARE(bytesOf(&image.scene, kSceneBytes), bytesOf(&slot2, kSceneBytes));
+    QCOMPARE(image.sys.sceneIndex, 2);
+
+    QVERIFY(link.send(CmdCode_SceneIndex_Set, {5}));
+    QCOMPARE(amp.image().sys.sceneIndex, 5);
+
+    QCOMPARE(amp.image().sys.sceneMask, (1u << 0) | (1u << 2));
+    QVERIFY(link.send(CmdCode_SceneIndex_Delete, {2}));
+    QCOMPARE(amp.image().sys.sceneMask, 1u << 0);
+
+    // Out-of-range slots are acknowledged and change nothing.
+    QVERIFY(link.send(CmdCode_SceneIndex_Set, {10}));
+    QVERIFY(link.send(CmdCode_SceneIndex_Recall, {0xFFFFFFFFu}));
+    QCOMPARE(amp.image().sys.sceneIndex, 5);
+}
+
+void tst_virtualamp::channelPairWriteEchoes()
+{
+    VirtualAmp amp(kPidChannelPairs);
+    Link link(amp);
+    const tvam_scene scene = markedScene(-2.0f);
+    chnpair_block block;
+    std::memset(&block, 0, sizeof(block));
+    block.slot = 8;
+    block.pair = 2;
+    block.chn[0] = scene.outchn[4];
+    block.chn[1] = scene.outchn[5];
+    QVERIFY(link.send(CmdCode_ChnPair_WriteSel, {8, 2}));
+    QByteArray echo;
+    QVERIFY(link.write(CmdCode_ChnPair_Write, &block, kChnPairBytes, &echo));
+    QCOMPARE(echo, bytesOf(&block, kChnPairBytes));
+    const tvam_scene slot8 = amp.slot(8);
+    QCOMPARE(bytesOf(&slot8.outchn[4], 2 * 992), bytesOf(&scene.outchn[4], 2 * 992));
+    QVERIFY(amp.image().sys.sceneMask & (1u << 8));
+
+    // Reading the current preset's pair gives what the amplifier plays now.
+    QVERIFY(link.send(CmdCode_ChnPair_ReadSel, {8, 2}));
+    chnpair_block back;
+    QVERIFY(link.read(CmdCode_ChnPair_Read, &back, kChnPairBytes));
+    const tvam_param image = amp.image();
+    QCOMPARE(image.sys.sceneIndex, 8);
+    QCOMPARE(bytesOf(&back.chn[0], 992), bytesOf(&image.scene.outchn[4], 992));
+}
+
+void tst_virtualamp::factoryRestoreKeepsIdentity()
+{
+    VirtualAmp amp(kPidWholeImage, 0x4800A331, 0x00020105);
+    tvam_param image = amp.image();
+    image.scene = markedScene(-5.0f);
+    image.sys.inSrc = 3;
+    image.sys.sceneIndex = 4;
+    amp.setImage(image);
+    amp.setSlot(0, markedScene(-6.0f));
+    amp.setSlot(4, markedScene(-7.0f));
+    Link link(amp);
+    QVERIFY(link.send(CmdCode_FactoryRestore, {0}));
+
+    tvam_param expected;
+    initDefaultParam(&expected);
+    expected.sys.modelId = 0x4800A331;
+    expected.sys.Version = 0x00020105;
+    expected.sys.sceneMask = (1u << 0) | (1u << 4);
+    const tvam_param after = amp.image();
+    QCOMPARE(bytesOf(&after, kParamBytes), bytesOf(&expected, kParamBytes));
+    const tvam_scene slot0 = amp.slot(0);
+    QCOMPARE(bytesOf(&slot0, kSceneBytes), bytesOf(&expected.scene, kSceneBytes));
+}
+
+void tst_virtualamp::firmwareUpgrade_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("goodRecord");
+    QTest::addRow("amplifier, 100 bytes") << int(IapAmplifier) << 100 << true;
+    QTest::addRow("remote, 1001 bytes") << int(IapRemote) << 1001 << true;
+    QTest::addRow("amplifier, wrong sum") << int(IapAmplifier) << 64 << false;
+}
+
+void tst_virtualamp::firmwareUpgrade()
+{
+    QFETCH(int, unit);
+    QFETCH(int, size);
+    QFETCH(bool, goodRecord);
+    const IapCodes &codes = iapCodes(unit);
+    VirtualAmp amp;
+    amp.setRestartDelayMs(0);
+    QByteArray image(size, '\0');
+    for (int i = 0; i < size; ++i)
+        image[i] = char(i * 7 + 3);
+    uint32_t sum = 0;
+    for (int i = 0; i + 4 <= size; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, image.constData() + i, 4);
+        sum += w;
+    }
+
+    auto link = std::make_unique<Link>(amp);
+    QVERIFY(link->send(codes.CmdCode_Iap_Reset, nullptr, 0));
+    link = std::make_unique<Link>(amp); // the device enumerates again, now in programming mode
+    QVERIFY(link->usb().IsConnected());
+    QCOMPARE(amp.mode(), VirtualAmp::Mode::Programming);
+    CommPacket reply;
+    QVERIFY(link->send(codes.CmdCode_Iap_GetStatus, nullptr, 0, &reply));
+
+    for (int o = 0; 4 * o < size; o += 8) {
+        uint32_t d[12] = {uint32_t(o), uint32_t(std::min(32, size - 4 * o) / 4)};
+        std::memcpy(&d[2], image.constData() + 4 * o, size_t(std::min(32, size - 4 * o)));
+        d[10] = uint32_t(size / 4);
+        QVERIFY(link->send(codes.CmdCode_Iap_WriteApp, d, 48, &reply));
+        QCOMPARE(reply.Data[0], uint32_t(o));
+    }
+    iap_appinfo info{unit == IapRemote ? kIapKindRemote : kIapKindAmplifier, 0, uint32_t(size), 0, {0, 0, 0}};
+    QVERIFY(link->send(codes.CmdCode_Iap_GetCrc, &info, 28, &reply));
+    QCOMPARE(reply.Data[2], sum);
+    QCOMPARE(reply.Data[3], uint32_t(size / 4 * 4));
+
+    info.crc = goodRecord ? sum : sum + 1;
+    QVERIFY(link->send(codes.CmdCode_Iap_SendAppinfo, &info, 28));
+    link = std::make_unique<Link>(amp);
+    QVERIFY(link->usb().IsConnected());
+    if (goodRecord) {
+        QCOMPARE(amp.mode(), VirtualAmp::Mode::Application);
+        QCOMPARE(amp.installedFirmware(unit), image);
+        QCOMPARE(amp.installedFirmware(1 - unit), QByteArray());
+    } else {
+        QCOMPARE(amp.mode(), VirtualAmp::Mode::Programming);
+        QCOMPARE(amp.installedFirmware(unit), QByteArray());
+    }
+}
+
+void tst_virtualamp::faults_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("transportOk");
+    QTest::addColumn<bool>("checkOk");
+    QTest::addColumn<bool>("stillConnected");
+    QTest::addRow("bad checksum") << int(Fault::BadChecksum) << true << false << true;
+    QTest::addRow("wrong code") << int(Fault::WrongCode) << true << false << true;
+    QTest::addRow("wrong offset") << int(Fault::WrongOffset) << true << true << true;
+    QTest::addRow("short reply") << int(Fault::ShortReply) << false << false << true;
+    QTest::addRow("zero reply") << int(Fault::ZeroReply) << true << false << true;
+    QTest::addRow("no reply") << int(Fault::NoReply) << false << false << true;
+    QTest::addRow("failed write") << int(Fault::FailedWrite) << false << false << false;
+    QTest::addRow("unplug") << int(Fault::Unplug) << false << false << false;
+}
+
+void tst_virtualamp::faults()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, transportOk);
+    QFETCH(bool, checkOk);
+    QFETCH(bool, stillConnected);
+    VirtualAmp amp;
+    Link link(amp);
+    link.usb().setReplyLimits(200, 200);
+    // The fault hits the third whole-image chunk only; polls in between do not count towards it.
+    amp.injectFault(Fault(fault), 2, CmdCode_AllParam_Read);
+    for (int k = 0; k < 2; ++k) {
+        CommPacket reply;
+        QVERIFY(link.send(CmdCode_Poll, nullptr, 0));
+        const CommPacket req = buildReadChunk(CmdCode_AllParam_Read, k);
+        QVERIFY(link.usb().Com_WriteReadData(&req, kPacketWords, &reply));
+        QVERIFY(replyPassesChecksum(reply, CmdCode_AllParam_Read));
+    }
+    const CommPacket req = buildReadChunk(CmdCode_AllParam_Read, 2);
+    CommPacket reply;
+    const bool ok = link.usb().Com_WriteReadData(&req, kPacketWords, &reply);
+    QCOMPARE(ok, transportOk);
+    if (ok) {
+        QCOMPARE(replyPassesChecksum(reply, CmdCode_AllParam_Read), checkOk);
+        if (fault == int(Fault::WrongOffset))
+            QCOMPARE(reply.Data[0], 24u);
+    }
+    QCOMPARE(link.usb().IsConnected(), stillConnected);
+
+    // One fault, once: the next chunk is served normally (after plugging back in where it was pulled).
+    if (!amp.isPlugged())
+        amp.plug();
+    link.usb().OpenDevice();
+    const CommPacket next = buildReadChunk(CmdCode_AllParam_Read, 3);
+    QVERIFY(link.usb().Com_WriteReadData(&next, kPacketWords, &reply));
+    QVERIFY(replyPassesChecksum(reply, CmdCode_AllParam_Read));
+    QCOMPARE(reply.Data[0], 24u);
+}
+
+void tst_virtualamp::wireLogHoldsExactBytes()
+{
+    VirtualAmp amp;
+    Link link(amp);
+    amp.clearWireLog();
+    QVERIFY(link.send(CmdCode_SceneIndex_Set, {3}));
+    const std::vector<sim::WireRecord> wire = amp.wireLog();
+    QCOMPARE(int(wire.size()), 2);
+    QVERIFY(wire[0].fromConsole);
+    QCOMPARE(
+        wire[0].bytes.toHex(),
+        (QByteArray::fromHex("79350100e3feefbe3eff01d65800121703000000") + QByteArray(44, '\0')).toHex());
+    QVERIFY(!wire[1].fromConsole);
+    CommPacket reply;
+    std::memcpy(&reply, wire[1].bytes.constData(), kPacketBytes);
+    QVERIFY(replyPassesChecksum(reply, CmdCode_SceneIndex_Set));
+}
+
+QTEST_GUILESS_MAIN(tst_virtualamp)
+#include "tst_virtualamp.moc"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for Sorvanti, builds it, then starts the demo console ("run") or runs every
+# test ("test"). Safe to re-run: it installs only what is missing and builds incrementally.
+set -euo pipefail
+
+mode=${1:-run}
+case "$mode" in
+run | test) ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
+cd "$(dirname "$0")/.."
+
+# Build tools, Qt 5, hidapi, and the fonts the console draws with (an Arial-compatible family and a
+# CJK family for the Chinese captions), so it looks the same on every Linux machine.
+packages=(build-essential cmake ninja-build pkg-config qtbase5-dev libhidapi-dev
+    fonts-liberation2 fonts-wqy-microhei)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# CI treats warnings as errors; a developer's newer compiler should not stop a local build.
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANTI_WERROR="$werror"
+cmake --build build
+
+if [ "$mode" = run ]; then
+    exec build/sorvanti-demo
+fi
+cd build
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"

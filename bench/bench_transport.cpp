@@ -3,6 +3,7 @@
 // 10 % of one core (user + system CPU time over wall time).
 
 #include "commpacket.h"
+#include "cputime.h"
 #include "usbapi.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
@@ -11,18 +12,6 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <ctime>
-
-namespace {
-
-double cpuSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

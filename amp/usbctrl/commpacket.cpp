@@ -38,14 +38,19 @@ bool replyPassesEcho(const CommPacket &reply, uint32_t code)
     return reply.CmdCode == code;
 }
 
-bool replyPassesChecksum(const CommPacket &reply, uint32_t code)
+bool replyChecksumValid(const CommPacket &reply)
 {
     const uint32_t crc = packetChecksum(reply);
     if (crc == 0 || crc != reply.Crc) {
         qDebug("c->Crc=%4x,crc=%4x", reply.Crc, crc);
         return false;
     }
-    return reply.CmdCode == code;
+    return true;
+}
+
+bool replyPassesChecksum(const CommPacket &reply, uint32_t code)
+{
+    return replyChecksumValid(reply) && reply.CmdCode == code;
 }
 
 std::array<uint8_t, kReportBytes> toReport(const CommPacket &p)

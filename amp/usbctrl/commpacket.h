@@ -94,6 +94,8 @@ CommPacket buildRequest(uint32_t code, const void *payload = nullptr, int bytes 
 // Reply checks. E: the code is echoed. C: also a nonzero checksum that matches.
 bool replyPassesEcho(const CommPacket &reply, uint32_t code);
 bool replyPassesChecksum(const CommPacket &reply, uint32_t code);
+// The checksum half of check C: nonzero and matching (a mismatch is logged).
+bool replyChecksumValid(const CommPacket &reply);
 
 // HID framing: report number 0 followed by the packet.
 std::array<uint8_t, kReportBytes> toReport(const CommPacket &p);

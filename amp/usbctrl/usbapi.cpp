@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 constexpr int kOpenOrder[] = {kPidWholeImage, kPidChannelPairs};
@@ -29,10 +33,21 @@ QString wideString(const wchar_t *s)
     return QString::fromWCharArray(s);
 }
 
+// A block transfer sleeps twice per chunk (the reply wait and the 1 ms pause), hundreds of times per
+// image. The kernel's default timer slack lets each of those sleeps run late by up to 50 us; asking
+// for none keeps a whole-image read close to its floor. It only affects this (the GUI) thread.
+void tightenTimerSlack()
+{
+#ifdef Q_OS_LINUX
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
+
 } // namespace
 
 USBAPI::USBAPI(QObject *parent) : QObject(parent), m_resendTimer(this)
 {
+    tightenTimerSlack();
     m_resendTimer.setInterval(kResendIntervalMs);
     connect(&m_resendTimer, &QTimer::timeout, this, &USBAPI::doTimeOut);
     m_resendTimer.start();

@@ -1,0 +1,145 @@
+#pragma once
+
+// The one object through which the console talks to the amplifier: it owns the USB transport, builds
+// a command from the live image for every edit, moves blocks in chunks, and synchronises the whole
+// image after a connection. It is also the thin progress bar of the current block transfer.
+
+#include "commpacket.h"
+#include "rateofprogress.h"
+#include "tvamparam.h"
+#include "usbapi.h"
+
+#include <QByteArray>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+
+class dspctrlservice : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPollStatusBytes = 40;
+    static constexpr int kChunkPauseMs = 1;
+    static constexpr int kRepaintMs = 10;
+    static constexpr float kProgressStart = 33.0f; // anything at or above 1 draws a full bar
+    static constexpr uint32_t kSyncSysAndPairsBytes = kSysBytes + kChannelPairs * kChnPairBytes; // 12072
+    static constexpr uint32_t kPairsBytes = kChannelPairs * kChnPairBytes;                       // 11976
+
+    explicit dspctrlservice(QWidget *parent = nullptr);
+    ~dspctrlservice() override;
+
+    float progress = kProgressStart;
+    bool pollEnabled = true;
+
+    // ---- connection ----
+    bool ConnectUsb();
+    bool RefreshUsbStatus();
+    bool SetUsbConnection(bool on);
+    void CloseUsb();
+    int UsbPid() const;
+    bool LastUsbStatus() const { return m_lastStatus; }
+    USBAPI *usbApi() { return m_usbPtr; }
+    RateOfProgress *rateOfProgress() { return m_rate; }
+
+    // A pause that keeps the console alive: timers, repaints and input run, the thread sleeps between
+    // them, and it lasts at least `ms` milliseconds.
+    static void WaitMs(int ms);
+
+    // ---- request primitives ----
+    bool SendParamCmd(uint32_t code, const void *payload, int bytes);
+    bool SendCtrlCmd(uint32_t code, const void *payload, int bytes);
+    bool WriteReadData(const CommPacket *packet, void *reply);
+    bool RequestCmdData(uint32_t code, void *dst, int bytes);
+    bool RequestCmdDataEx(uint32_t code, const void *src, int srcBytes, void *dst, int dstBytes);
+
+    // ---- parameter commands (nothing is sent before the image has been read from a device) ----
+    bool SendMainVolume();
+    bool SenOutChnVol(int ci);
+    bool SendInEnables(int ci);
+    bool SendInLevel(int ci, int input);
+    bool SendPeqBand(int ci, int band);
+    bool SendHpf(int ci, int fi);
+    bool SendLpf(int ci, int fi);
+    bool SendInSource();
+    bool SendChannelNameId(int ci);
+    bool SendSubSource(int src);
+    bool SendSubGain(float gain, bool on);
+    bool RestoreFinish();
+
+    // ---- presets and restore ----
+    bool SetSceneIndex(int slot);
+    bool RecallSceneIdx(int slot);
+    bool DeleteSceneIdx(int slot);
+    bool SetSceneTransIdx(int slot);
+    bool FactoryRestore();
+    bool PollStatus();
+
+    // ---- block transfers and synchronisation ----
+    bool RequestAllParam(tvam_param *dst);
+    bool ReadSysParam(tvam_sys *dst);
+    bool TransferReadScene(tvam_scene *dst);
+    bool WriteSceneCurr(const tvam_scene *src);
+    bool ReadChnPair(int slot, int pair, tvam_scene *dst);
+    bool WriteChnPair(int slot, int pair, tvam_scene *src);
+    bool RequestW5Param(tvam_w5param *dst);
+    bool dspSync();
+
+    // The fraction of the bar that is filled: the transfer's progress for whole-image devices, the
+    // channel-pair byte count for channel-pair devices.
+    float barFraction() const;
+
+signals:
+    void updateSceneParams(tvam_param *scene);
+    void updateSubInfo();
+    void usbstatuschanged(bool connected);
+
+public slots:
+    void Event10Ms();
+    void slot_usbstatuschanged(bool s);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    enum class Progress { None, Fraction, Rate };
+    struct BlockRead {
+        uint32_t code;
+        int bytes;
+        Progress progress;
+        const char *transportFailure; // logged when the transport fails, or null
+        const char *codeSuffix;       // appended to the wrong-code message
+    };
+    struct BlockWrite {
+        uint32_t code;
+        int bytes;
+        Progress progress;
+        const char *transportFailure;
+    };
+    bool exchange();
+    bool chunkReplyOk(uint32_t code, const char *codeSuffix);
+    bool readBlock(const BlockRead &op, void *dst);
+    // Writes the block; with `echo`, each reply's data is collected there and offsets are checked.
+    bool writeBlock(const BlockWrite &op, const void *src, void *echo);
+    void noteChunk(Progress kind, int moved, int total, int bytes);
+    bool channelReady(int ci) const;
+    bool sendParam(uint32_t code, const ParamPayload &pl);
+
+    USBAPI m_usb;
+    USBAPI *m_usbPtr;
+    bool m_connected = false;
+    bool m_lastStatus = false;
+    tvam_param m_recvImage;
+    uint32_t m_devAddr = kDevAddr;
+    CommPacket m_commSend;
+    CommPacket m_commRecv;
+    QByteArray m_transferBuf;
+    int m_transferSize = kParamBytes;
+    QTimer m_repaintTimer;
+    RateOfProgress *m_rate;
+};
+
+// The program's one control service (null until the top bar has created it).
+dspctrlservice *dspctrl();
+
+// The status block of the last poll; the device owns its meaning and nothing here reads it.
+extern uint8_t g_pollStatus[dspctrlservice::kPollStatusBytes];

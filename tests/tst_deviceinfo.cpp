@@ -1,0 +1,226 @@
+#include "deviceinfo.h"
+#include "programfolder.h"
+#include "tvamparam.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_deviceinfo : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void countsStartAtModelZero(); // before anything sets them, so it runs first
+    void modelFacts_data();
+    void modelFacts();
+    void sourcePredicates_data();
+    void sourcePredicates();
+    void aboutText_data();
+    void aboutText();
+    void imageFile();
+    void imageFileUnwritable();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void tst_deviceinfo::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void tst_deviceinfo::init()
+{
+    initDefaultParam(liveParam());
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    setProgramFolderOverride(m_dir->path());
+}
+
+void tst_deviceinfo::cleanup()
+{
+    setProgramFolderOverride(QString());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void tst_deviceinfo::countsStartAtModelZero()
+{
+    QCOMPARE(currentOutputChannelCount(), 12);
+    QCOMPARE(currentInputCount(), 8);
+
+    applyModelChannelCounts(0x4800A431);
+    QCOMPARE(currentOutputChannelCount(), 8);
+    QCOMPARE(currentInputCount(), 4);
+    applyModelChannelCounts(0);
+    QCOMPARE(currentOutputChannelCount(), 12);
+    QCOMPARE(currentInputCount(), 8);
+}
+
+void tst_deviceinfo::modelFacts_data()
+{
+    QTest::addColumn<uint>("modelId");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<int>("presetSlots");
+    QTest::addColumn<bool>("aux");
+    QTest::addColumn<bool>("optical");
+
+    auto row = [](uint id, const char *name, int family, int inputs, int outputs, int presetSlots, bool aux,
+                  bool optical) {
+        QTest::addRow("%08X", id) << id << QString::fromLatin1(name) << family << inputs << outputs
+                                  << presetSlots << aux << optical;
+    };
+    row(0x00000000, "", 5, 8, 12, 10, false, true); // nothing read yet
+    row(0x22EDAA01, "ZOBA", 5, 8, 12, 10, false, true);
+    row(0x4800A331, "PRC-QE7", 1, 4, 8, 6, true, false);
+    row(0x4800A332, "R5PRCJJ/T3PRC", 1, 4, 8, 6, true, false);
+    row(0x4800A431, "UBVex-2.5TN", 1, 4, 8, 6, true, false);
+    row(0x4800A501, "TOBRAN417", 1, 4, 8, 10, false, true);
+    row(0x4800B131, "QUMBA260", 1, 4, 8, 10, false, false);
+    row(0x68000001, "KM-35.4R2", 2, 6, 8, 10, false, true);
+    row(0x6800A001, "YLPRC B-3.40QX MAX", 2, 6, 8, 10, false, true);
+    row(0x6800A002, "YLPRC3-5MAX", 2, 6, 8, 10, false, true);
+    row(0x6800AA01, "KM-35.4R2", 2, 6, 8, 10, false, true);
+    row(0x6800AB01, "PRC-3K", 2, 6, 8, 10, false, true);
+    row(0x6800AB02, "PRC-3.5R1", 2, 6, 8, 10, false, true);
+    row(0x6800B131, "QUMBA360", 2, 6, 8, 10, false, true);
+    row(0x6A00A331, "PRC-QE8", 4, 6, 10, 10, false, true);
+    row(0x6A00A332, "PRC-QE14", 4, 6, 10, 10, false, true);
+    row(0x6A00A431, "UbVex-3.12TN", 4, 6, 10, 10, true, true);
+    row(0x6A00B131, "QUMBA312", 4, 6, 10, 10, false, true);
+    row(0x6A00D031, "VEKT-F14", 4, 6, 10, 10, false, true);
+    row(0x6AEDD031, "VEKT-WQN3.12", 4, 6, 10, 10, false, true);
+    row(0x6C00A001, "YLPRC B-5.40QX MAX", 3, 6, 12, 10, false, true);
+    row(0x8C00AA01, "KM-35.6PRC", 5, 8, 12, 10, false, true);
+    row(0x8C00AA02, "KM-35.6R1", 5, 8, 12, 10, false, true);
+    // Codes outside the name table still get their family's counts.
+    row(0x46001234, "", 0, 4, 6, 10, false, true);
+    row(0x6A00A430, "", 4, 6, 10, 10, false, true);
+    row(0xFFFFFFFF, "", 5, 8, 12, 10, false, true);
+}
+
+void tst_deviceinfo::modelFacts()
+{
+    QFETCH(uint, modelId);
+    QFETCH(QString, name);
+    QFETCH(int, family);
+    QFETCH(int, inputs);
+    QFETCH(int, outputs);
+    QFETCH(int, presetSlots);
+    QFETCH(bool, aux);
+    QFETCH(bool, optical);
+
+    QCOMPARE(ModelName(modelId), name);
+    QCOMPARE(channelFamilyIndex(modelId), family);
+    QCOMPARE(inputCountOf(modelId), inputs);
+    QCOMPARE(outputChannelCountOf(modelId), outputs);
+    QCOMPARE(presetSlotCount(modelId), presetSlots);
+
+    liveParam()->sys.modelId = modelId;
+    QCOMPARE(HasAuxInput(), aux);
+    QCOMPARE(HasOpticalInput(), optical);
+}
+
+void tst_deviceinfo::sourcePredicates_data()
+{
+    QTest::addColumn<uint>("modelId");
+    QTest::addColumn<int>("inSrc");
+    QTest::addColumn<bool>("auxSelected");
+    QTest::addColumn<bool>("reducedLow");
+
+    QTest::addRow("aux model, low source") << 0x4800A431u << 1 << true << false;
+    QTest::addRow("aux model, high source") << 0x4800A431u << 0 << false << false;
+    QTest::addRow("aux model, bluetooth") << 0x6A00A431u << 2 << false << false;
+    QTest::addRow("other aux model, low source") << 0x6A00A431u << 1 << true << false;
+    QTest::addRow("reduced model, low source") << 0x8C00AA01u << 1 << false << true;
+    QTest::addRow("reduced model, high source") << 0x8C00AA01u << 0 << false << false;
+    QTest::addRow("sibling model, low source") << 0x8C00AA02u << 1 << false << false;
+    QTest::addRow("no device, low source") << 0u << 1 << false << false;
+}
+
+void tst_deviceinfo::sourcePredicates()
+{
+    QFETCH(uint, modelId);
+    QFETCH(int, inSrc);
+    QFETCH(bool, auxSelected);
+    QFETCH(bool, reducedLow);
+
+    liveParam()->sys.modelId = modelId;
+    liveParam()->sys.inSrc = inSrc;
+    QCOMPARE(AuxSelected(), auxSelected);
+    QCOMPARE(ReducedLowSelected(), reducedLow);
+}
+
+void tst_deviceinfo::aboutText_data()
+{
+    QTest::addColumn<uint>("modelId");
+    QTest::addColumn<uint>("version");
+    QTest::addColumn<QString>("dspLine");
+
+    QTest::addRow("known model") << 0x6800AA01u << 0x00010A03u << "DSP Version:KM-35.4R2 DSP V1.10.3";
+    QTest::addRow("unknown model") << 0x12345678u << 0x00010A03u << "DSP Version: DSP V1.10.3";
+    QTest::addRow("nothing read") << 0u << 0u << "DSP Version: DSP V0.0.0";
+    // Only the low three bytes are the version; a stray top byte must not leak into the major.
+    QTest::addRow("full bytes") << 0x6A00D031u << 0xAAFFFEFDu << "DSP Version:VEKT-F14 DSP V255.254.253";
+}
+
+void tst_deviceinfo::aboutText()
+{
+    QFETCH(uint, modelId);
+    QFETCH(uint, version);
+    QFETCH(QString, dspLine);
+
+    liveParam()->sys.modelId = modelId;
+    liveParam()->sys.Version = version;
+    const QString text = AboutText();
+
+    const QRegularExpression form(
+        QStringLiteral("^Build \\[[A-Z][a-z]{2} [ \\d]\\d \\d{4} \\d{2}:\\d{2}:\\d{2}\\]"
+                       "\r\n\r\nPC Version: V1\\.0\\.96\r\n\r\n(.*)\r\n\r\n$"));
+    const QRegularExpressionMatch match = form.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    QCOMPARE(match.captured(1), dspLine);
+}
+
+void tst_deviceinfo::imageFile()
+{
+    // A longer file from before must not keep a tail beyond the image.
+    const QString path = m_dir->filePath(QStringLiteral("q7.dat"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(20000, '\x5A'));
+    }
+
+    auto *bytes = reinterpret_cast<unsigned char *>(liveParam());
+    for (int i = 0; i < kParamBytes; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+
+    QVERIFY(SaveImageFile());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(reinterpret_cast<const char *>(liveParam()), kParamBytes));
+}
+
+void tst_deviceinfo::imageFileUnwritable()
+{
+    // A folder below a plain file can never be created, whoever runs the test.
+    const QString blocker = m_dir->filePath(QStringLiteral("plain"));
+    {
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    setProgramFolderOverride(blocker + QStringLiteral("/sub"));
+    QVERIFY(!SaveImageFile());
+    QVERIFY(!QFile::exists(blocker + QStringLiteral("/sub/q7.dat")));
+}
+
+QTEST_MAIN(tst_deviceinfo)
+#include "tst_deviceinfo.moc"

@@ -1,0 +1,325 @@
+// Block transfers and synchronisation against the virtual amplifier, including every fault it injects.
+
+#include "servicerig.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using sim::Fault;
+
+namespace {
+
+// A scene in which every channel and every reserved word is recognisable.
+tvam_scene markedScene(float level)
+{
+    tvam_scene s;
+    initDefaultScene(&s);
+    for (int ci = 0; ci < kChannelCount; ++ci) {
+        s.outchn[ci].volOut = level - ci;
+        s.outchn[ci].chnReserved[ci % 8] = 0xC0DE0000u + uint32_t(ci);
+        s.outchn[ci].channelNameExt = 0x7F000000 + ci;
+        s.outchn[ci].peq[ci].gain = level / 2;
+    }
+    s.sceneReserved = 0x5CE11E55u;
+    return s;
+}
+
+void markDevice(sim::VirtualAmp &amp, int sceneIndex)
+{
+    tvam_param image = amp.image();
+    image.scene = markedScene(-1.0f);
+    image.sys.sysReserved[0] = 0xAAAA5555u;
+    image.sys.sysReserved[14] = 0x0F0F0F0Fu;
+    image.sys.sceneIndex = sceneIndex;
+    image.sys.inSrc = SrcBluetooth;
+    amp.setImage(image);
+    amp.setSlot(sceneIndex, markedScene(-3.0f));
+    amp.setSlot(8, markedScene(-7.0f));
+}
+
+// One block operation, run against a destination (or source) the test fills with a pattern first.
+struct blockOp {
+    const char *name;
+    uint32_t code;   // the chunk code the fault is aimed at
+    int faultPacket; // a chunk in the middle of the block
+    std::function<bool(dspctrlservice &, QByteArray &)> run;
+};
+
+const std::vector<blockOp> &blockOps()
+{
+    static const std::vector<blockOp> ops = {
+        {"RequestAllParam", CmdCode_AllParam_Read, 188,
+         [](dspctrlservice &s, QByteArray &b) {
+             return s.RequestAllParam(reinterpret_cast<tvam_param *>(b.data()));
+         }},
+        {"ReadSysParam", CmdCode_SysParam_Read, 1,
+         [](dspctrlservice &s, QByteArray &b) {
+             return s.ReadSysParam(reinterpret_cast<tvam_sys *>(b.data()));
+         }},
+        {"TransferReadScene", CmdCode_FxParam_TransferRead, 186,
+         [](dspctrlservice &s, QByteArray &b) {
+             return s.SetSceneTransIdx(8) && s.TransferReadScene(reinterpret_cast<tvam_scene *>(b.data()));
+         }},
+        {"WriteSceneCurr", CmdCode_FxParam_TransferWrite, 186,
+         [](dspctrlservice &s, QByteArray &b) {
+             return s.SetSceneTransIdx(8) && s.WriteSceneCurr(reinterpret_cast<const tvam_scene *>(b.data()));
+         }},
+        {"ReadChnPair", CmdCode_ChnPair_Read, 31,
+         [](dspctrlservice &s, QByteArray &b) {
+             return s.ReadChnPair(8, 2, reinterpret_cast<tvam_scene *>(b.data()));
+         }},
+        {"WriteChnPair", CmdCode_ChnPair_Write, 31,
+         [](dspctrlservice &s, QByteArray &b) {
+             return s.WriteChnPair(8, 2, reinterpret_cast<tvam_scene *>(b.data()));
+         }},
+        {"RequestW5Param", CmdCode_W5Param_Read, 1,
+         [](dspctrlservice &s, QByteArray &b) {
+             return s.RequestW5Param(reinterpret_cast<tvam_w5param *>(b.data()));
+         }},
+    };
+    return ops;
+}
+
+int blockSize(uint32_t code)
+{
+    switch (code) {
+    case CmdCode_AllParam_Read:
+        return kParamBytes;
+    case CmdCode_SysParam_Read:
+        return kSysBytes;
+    case CmdCode_W5Param_Read:
+        return kW5Bytes;
+    default:
+        return kSceneBytes;
+    }
+}
+
+enum ExtraFault { SlotEchoMismatch = 100, PairEchoMismatch = 101 };
+
+} // namespace
+
+class tst_dspsync : public QObject {
+    Q_OBJECT
+private slots:
+    void syncLandsImage_data();
+    void syncLandsImage();
+    void channelPairDeviceWithoutModelFails();
+    void failedSubOutputReadKeepsSync();
+    void faults_data();
+    void faults();
+    void blockOperationsSucceed_data();
+    void blockOperationsSucceed();
+    void pairArgumentsOutOfRange();
+    void wholeImageProgress();
+};
+
+void tst_dspsync::syncLandsImage_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addRow("whole-image device") << int(kPidWholeImage);
+    QTest::addRow("channel-pair device") << int(kPidChannelPairs);
+}
+
+void tst_dspsync::syncLandsImage()
+{
+    QFETCH(int, pid);
+    serviceRig rig{uint16_t(pid)};
+    markDevice(*rig.amp, 3);
+    liveParam()->scene.sceneReserved = 0x12345678u; // what the console held before
+    QSignalSpy images(rig.svc.get(), &dspctrlservice::updateSceneParams);
+    QSignalSpy sub(rig.svc.get(), &dspctrlservice::updateSubInfo);
+
+    QVERIFY(rig.connectAndSync());
+    QCOMPARE(images.count(), 1);
+    QCOMPARE(sub.count(), 1);
+    QCOMPARE(bytesOf(*liveW5Param()), bytesOf(rig.amp->w5Param()));
+
+    tvam_param expected = rig.amp->image();
+    if (pid == kPidChannelPairs) {
+        // Channel-pair devices never send sceneReserved: the receive image keeps what it held.
+        expected.scene.sceneReserved = 0;
+        const RateOfProgress &rate = *rig.svc->rateOfProgress();
+        QVERIFY(rate.finished);
+        QCOMPARE(rate.done, 12072u);
+        QCOMPARE(rate.total, 12072u);
+        // Every pair came from the preset slot the device names as current.
+        int selections = 0;
+        for (const sim::WireRecord &r : rig.amp->wireLog()) {
+            CommPacket p;
+            std::memcpy(&p, r.bytes.constData(), kPacketBytes);
+            if (r.fromConsole && p.CmdCode == CmdCode_ChnPair_ReadSel) {
+                QCOMPARE(p.Data[0], 3u);
+                QCOMPARE(p.Data[1], uint32_t(selections++));
+            }
+        }
+        QCOMPARE(selections, 6);
+        QCOMPARE(rig.amp->requestCount(), 3 + 6 * 64 + 2);
+    } else {
+        QCOMPARE(rig.amp->requestCount(), 376 + 2);
+    }
+    QCOMPARE(bytesOf(*liveParam()), bytesOf(expected));
+}
+
+void tst_dspsync::channelPairDeviceWithoutModelFails()
+{
+    serviceRig rig(kPidChannelPairs, 0);
+    QSignalSpy images(rig.svc.get(), &dspctrlservice::updateSceneParams);
+    QVERIFY(rig.svc->SetUsbConnection(true));
+    QVERIFY(!rig.svc->dspSync());
+    QCOMPARE(rig.amp->requestCount(), 3);
+    QCOMPARE(rig.amp->requestCount(CmdCode_SysParam_Read), 3);
+    QCOMPARE(images.count(), 0);
+}
+
+void tst_dspsync::failedSubOutputReadKeepsSync()
+{
+    serviceRig rig;
+    const tvam_w5param before = *liveW5Param();
+    rig.amp->injectFault(Fault::BadChecksum, 1, CmdCode_W5Param_Read);
+    QSignalSpy sub(rig.svc.get(), &dspctrlservice::updateSubInfo);
+    QVERIFY(rig.connectAndSync());
+    QCOMPARE(sub.count(), 0);
+    QCOMPARE(bytesOf(*liveW5Param()), bytesOf(before));
+    QCOMPARE(liveParam()->sys.modelId, 0x6A00A331u);
+}
+
+void tst_dspsync::faults_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("fault");
+    const struct {
+        int fault;
+        const char *name;
+    } faults[] = {{int(Fault::BadChecksum), "bad checksum"},
+                  {int(Fault::WrongCode), "wrong code"},
+                  {int(Fault::ShortReply), "short reply"},
+                  {int(Fault::NoReply), "no reply"},
+                  {int(Fault::Unplug), "unplug mid-transfer"}};
+    for (int op = 0; op < int(blockOps().size()); ++op) {
+        for (const auto &f : faults)
+            QTest::addRow("%s, %s", blockOps()[size_t(op)].name, f.name) << op << f.fault;
+    }
+    for (int op : {4, 5}) {
+        QTest::addRow("%s, slot echo mismatch", blockOps()[size_t(op)].name) << op << int(SlotEchoMismatch);
+        QTest::addRow("%s, pair echo mismatch", blockOps()[size_t(op)].name) << op << int(PairEchoMismatch);
+    }
+    QTest::addRow("WriteChnPair, offset echo mismatch") << 5 << int(Fault::WrongOffset);
+}
+
+void tst_dspsync::faults()
+{
+    QFETCH(int, op);
+    QFETCH(int, fault);
+    const blockOp &o = blockOps()[size_t(op)];
+    serviceRig rig;
+    markDevice(*rig.amp, 0);
+    QVERIFY(rig.svc->SetUsbConnection(true));
+    if (fault == SlotEchoMismatch || fault == PairEchoMismatch) {
+        // The first chunk of a pair block starts with the slot and the pair the device says it moved.
+        const int word = fault == SlotEchoMismatch ? 2 : 3;
+        rig.amp->setReplyTamper([word, code = o.code](const CommPacket &req, QByteArray &reply) {
+            if (req.CmdCode != code || req.Data[0] != 0)
+                return;
+            CommPacket r;
+            std::memcpy(&r, reply.constData(), kPacketBytes);
+            r.Data[word] += 1;
+            r.Crc = packetChecksum(r);
+            reply = QByteArray(reinterpret_cast<const char *>(&r), kPacketBytes);
+        });
+    } else {
+        rig.amp->injectFault(Fault(fault), o.faultPacket, o.code);
+    }
+
+    QByteArray buffer(blockSize(o.code), '\xA5');
+    if (o.code == CmdCode_FxParam_TransferWrite || o.code == CmdCode_ChnPair_Write)
+        buffer = bytesOf(markedScene(-11.0f));
+    const QByteArray before = buffer;
+    const QByteArray slotBefore = bytesOf(rig.amp->slot(8));
+    QVERIFY(!o.run(*rig.svc, buffer));
+    QCOMPARE(buffer, before);
+    // A transfer cut short never reaches the slot. (A garbled echo is only the reply's fault: the
+    // device did store the block, which the console cannot know and so does not claim.)
+    if (fault != SlotEchoMismatch && fault != PairEchoMismatch)
+        QCOMPARE(bytesOf(rig.amp->slot(8)), slotBefore);
+}
+
+void tst_dspsync::blockOperationsSucceed_data()
+{
+    QTest::addColumn<int>("op");
+    for (int op = 0; op < int(blockOps().size()); ++op)
+        QTest::addRow("%s", blockOps()[size_t(op)].name) << op;
+}
+
+void tst_dspsync::blockOperationsSucceed()
+{
+    QFETCH(int, op);
+    const blockOp &o = blockOps()[size_t(op)];
+    serviceRig rig;
+    markDevice(*rig.amp, 0);
+    QVERIFY(rig.svc->SetUsbConnection(true));
+    const bool writes = o.code == CmdCode_FxParam_TransferWrite || o.code == CmdCode_ChnPair_Write;
+    QByteArray buffer = writes ? bytesOf(markedScene(-11.0f)) : QByteArray(blockSize(o.code), '\xA5');
+    QVERIFY(o.run(*rig.svc, buffer));
+
+    const tvam_param image = rig.amp->image();
+    const tvam_scene slot8 = rig.amp->slot(8);
+    switch (o.code) {
+    case CmdCode_AllParam_Read:
+        QCOMPARE(buffer, bytesOf(image));
+        break;
+    case CmdCode_SysParam_Read:
+        QCOMPARE(buffer, bytesOf(image.sys));
+        break;
+    case CmdCode_W5Param_Read:
+        QCOMPARE(buffer, bytesOf(rig.amp->w5Param()));
+        break;
+    case CmdCode_FxParam_TransferRead:
+    case CmdCode_FxParam_TransferWrite:
+        QCOMPARE(buffer, bytesOf(slot8));
+        break;
+    default: {
+        // A pair lands at channels 4 and 5 and nowhere else.
+        QByteArray expected(kSceneBytes, '\xA5');
+        if (writes)
+            expected = bytesOf(markedScene(-11.0f));
+        std::memcpy(expected.data() + 4 * 992, &slot8.outchn[4], 2 * 992);
+        QCOMPARE(buffer, expected);
+    }
+    }
+}
+
+void tst_dspsync::pairArgumentsOutOfRange()
+{
+    serviceRig rig;
+    QVERIFY(rig.svc->SetUsbConnection(true));
+    tvam_scene scene = markedScene(-2.0f);
+    const QByteArray before = bytesOf(scene);
+    QVERIFY(!rig.svc->ReadChnPair(10, 0, &scene));
+    QVERIFY(!rig.svc->ReadChnPair(0, 6, &scene));
+    QVERIFY(!rig.svc->ReadChnPair(-1, 0, &scene));
+    QVERIFY(!rig.svc->WriteChnPair(10, 0, &scene));
+    QVERIFY(!rig.svc->WriteChnPair(0, 6, &scene));
+    QCOMPARE(rig.amp->requestCount(), 0);
+    QCOMPARE(bytesOf(scene), before);
+}
+
+void tst_dspsync::wholeImageProgress()
+{
+    serviceRig rig;
+    QVERIFY(rig.svc->SetUsbConnection(true));
+    QCOMPARE(rig.svc->progress, 33.0f);
+    // Halfway through, the bar shows half.
+    float seen = -1;
+    rig.amp->setRequestObserver([&](const CommPacket &req) {
+        if (req.CmdCode == CmdCode_AllParam_Read && req.Data[0] == 188 * 8)
+            seen = rig.svc->progress;
+    });
+    tvam_param image;
+    QVERIFY(rig.svc->RequestAllParam(&image));
+    QCOMPARE(seen, 188 * 32 / 12004.0f);
+    QCOMPARE(rig.svc->progress, 1.0f);
+}
+
+QTEST_MAIN(tst_dspsync)
+#include "tst_dspsync.moc"

@@ -1,5 +1,7 @@
 #include "layoutscale.h"
 
+#include "consoleresources.h"
+
 #include <algorithm>
 
 namespace {
@@ -62,6 +64,7 @@ int layoutFontSize(double v)
 
 QPixmap resPixmap(const QString &name)
 {
+    initConsoleResources();
     return QPixmap(kImagePrefix + name);
 }
 

@@ -1,3 +1,4 @@
+#include "consoleresources.h"
 #include "linkreport.h"
 #include "usbctrl/hidseam.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    initConsoleResources();
     setHidSeam(hidapiSeam());
     return runLinkReport();
 }

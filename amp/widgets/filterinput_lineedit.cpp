@@ -1,0 +1,1 @@
+#include "filterinput_lineedit.h"

@@ -1,0 +1,1 @@
+#include "mvolume_knob.h"

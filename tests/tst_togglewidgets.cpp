@@ -1,0 +1,10 @@
+#include <QtTest>
+
+class tst_togglewidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void placeholder() {}
+};
+
+QTEST_MAIN(tst_togglewidgets)
+#include "tst_togglewidgets.moc"

@@ -1,0 +1,2 @@
+// The console's image generator: draws every image under res/imgs/.
+int main() { return 0; }

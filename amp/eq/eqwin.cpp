@@ -1,0 +1,415 @@
+#include "eqwin.h"
+
+#include "deviceinfo.h"
+#include "layoutscale.h"
+#include "linktables.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <cstring>
+
+const QColor eqwin::kChannelColours[kChannelCount] = {
+    {1, 143, 215},  {229, 0, 131},  {0, 155, 77},    {48, 49, 139},   {176, 75, 135}, {86, 169, 184},
+    {240, 134, 25}, {95, 167, 119}, {132, 255, 255}, {185, 246, 202}, {203, 220, 57}, {231, 0, 249},
+};
+
+namespace {
+
+const QColor kZeroLine(0, 64, 128, 196);
+const QColor kGridLine(0, 96, 128, 196);
+const QColor kGridText(233, 233, 255, 196);
+constexpr int kHandleAlpha = 166;
+constexpr int kRingGrow = 3;
+constexpr double kButtonShare = 0.04;
+constexpr double kButtonStackShare = 0.9;
+constexpr float kGridFreqs[] = {20,   30,   40,   50,   60,   70,   80,    90,    100,  200,
+                                300,  400,  500,  600,  700,  800,  900,   1000,  2000, 3000,
+                                4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 24000};
+const struct {
+    float freq;
+    const char *text;
+} kFreqLabels[] = {{20, "20"}, {100, "100"}, {1000, "1K"}, {10000, "10K"}, {20000, "20K"}, {24000, "24K"}};
+
+} // namespace
+
+eqwin::eqwin(QWidget *parent) : QWidget(parent), m_timer(this)
+{
+    setMouseTracking(true);
+    for (int ci = 0; ci < kChannelCount; ++ci) {
+        m_buttons[size_t(ci)] = new eqwin_chn(ci, kChannelColours[ci], this);
+        connect(m_buttons[size_t(ci)], &eqwin_chn::selected, this, &eqwin::slot_chn_selected);
+    }
+    m_axis.x0 = 9.0f;
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        m_curves[size_t(ci)] = std::make_unique<eqCurve>(&m_axis, ci, kChannelColours[ci]);
+    showChannels(false);
+    connect(&m_timer, &QTimer::timeout, this, &eqwin::Event10Ms);
+    m_timer.start(kRepaintMs);
+}
+
+eqwin::~eqwin() = default;
+
+int eqwin::visibleCount() const
+{
+    return std::clamp(currentOutputChannelCount(), 0, kChannelCount);
+}
+
+// ---- operations --------------------------------------------------------------------------------------
+
+void eqwin::bindParams(tvam_param *image, int count)
+{
+    m_image = image;
+    for (int ci = 0; ci < std::min(count, kChannelCount); ++ci) {
+        tvam_outchn &chn = image->scene.outchn[ci];
+        for (paramfilter &band : chn.peq)
+            band.type = 0.0f;
+        chn.hpf.type = kHpfType;
+        chn.lpf.type = kLpfType;
+        m_curves[size_t(ci)]->bind(&chn);
+    }
+    contentChanged();
+}
+
+void eqwin::showChannels(bool relayout)
+{
+    const int n = visibleCount();
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        m_buttons[size_t(ci)]->setVisible(ci < n);
+    if (relayout)
+        layoutButtons();
+    contentChanged();
+}
+
+void eqwin::setChannel(int ci)
+{
+    if (ci < 0 || ci >= kChannelCount)
+        return;
+    m_dragIndex = -1;
+    m_current = ci;
+    for (int i = 0; i < visibleCount(); ++i) {
+        eqCurve &c = *m_curves[size_t(i)];
+        c.highlighted = -1;
+        c.bypass = m_image && m_image->scene.outchn[i].eq_bypass > 0;
+    }
+    m_buttons[size_t(ci)]->setOn(true);
+    m_curves[size_t(ci)]->refresh();
+    contentChanged();
+    update();
+}
+
+void eqwin::refreshAll()
+{
+    for (int ci = 0; ci < visibleCount(); ++ci)
+        m_curves[size_t(ci)]->refresh();
+    contentChanged();
+}
+
+void eqwin::setFilter(int ci, int fi, const paramfilter *record)
+{
+    if (ci < 0 || ci >= kChannelCount || fi < 0 || fi >= kFiltersPerChannel)
+        return;
+    eqCurve &c = *m_curves[size_t(ci)];
+    *c.view(fi).filter = *record;
+    c.refresh();
+    contentChanged();
+}
+
+void eqwin::resetEq(int ci)
+{
+    if (ci < 0 || ci >= kChannelCount)
+        return;
+    eqCurve &c = *m_curves[size_t(ci)];
+    for (int b = 0; b < kPeqBands; ++b)
+        *c.view(b).filter = paramfilter{1.0f, geqFreqs[b], 0.0f, kDefaultBandQ, 0.0f};
+    c.refresh();
+    contentChanged();
+    for (int b = 0; b < kPeqBands; ++b)
+        emit filterchanged(ci, b, c.view(b).filter);
+    qDebug("eqwin-> reset:chn=%d", ci);
+}
+
+void eqwin::setBypass(int ci, bool on)
+{
+    if (ci < 0 || ci >= kChannelCount)
+        return;
+    eqCurve &c = *m_curves[size_t(ci)];
+    c.bypass = on;
+    c.highlighted = -1;
+    c.refresh();
+    contentChanged();
+    emit bypass_filterpeak(ci);
+}
+
+void eqwin::setGeqMode(int ci, bool on)
+{
+    if (ci < 0 || ci >= kChannelCount)
+        return;
+    eqCurve &c = *m_curves[size_t(ci)];
+    c.geqMode = on;
+    for (int b = 0; b < kPeqBands; ++b) {
+        c.view(b).setFreq(geqFreqs[b]);
+        c.view(b).setQ(2.0f);
+    }
+    c.refresh();
+    contentChanged();
+    emit bypass_filterpeak(ci);
+}
+
+bool eqwin::curveVisible(int ci) const
+{
+    if (linkEQ[ci] != 0 && linkEQ[ci] == linkEQ[m_current])
+        return true;
+    return linkBTL[ci] != 0 || m_buttons[size_t(ci)]->isOn();
+}
+
+// ---- slots -------------------------------------------------------------------------------------------
+
+void eqwin::Event10Ms()
+{
+    update();
+}
+
+void eqwin::slot_chn_selected(int ci)
+{
+    m_dragIndex = -1;
+    if (ci >= 0 && ci < kChannelCount)
+        m_curves[size_t(ci)]->refresh();
+    // The current channel's curve is always shown: its button cannot be switched off.
+    m_buttons[size_t(m_current)]->setOn(true);
+    qDebug("slot_chn_selected chn=%d", ci);
+    contentChanged();
+    update();
+}
+
+// ---- geometry and mouse ------------------------------------------------------------------------------
+
+void eqwin::layoutButtons()
+{
+    const int n = visibleCount();
+    if (n <= 0)
+        return;
+    const double w = width(), h = height();
+    const double v = kButtonStackShare * h / n;
+    for (int ci = 0; ci < n; ++ci)
+        m_buttons[size_t(ci)]->setGeometry(int(w - 0.95 * (kButtonShare * w)), int(ci * v + v / 2),
+                                           int(kButtonShare * w), int(v));
+}
+
+void eqwin::resizeEvent(QResizeEvent *)
+{
+    m_axis.resize(width(), height());
+    layoutButtons();
+    for (int ci = 0; ci < visibleCount(); ++ci)
+        m_curves[size_t(ci)]->resize();
+    QFont f(QStringLiteral("Arial"));
+    f.setWeight(60);
+    f.setPointSize(std::max(1, layoutFontSize(11)));
+    setFont(f);
+    m_grid = QPixmap();
+    contentChanged();
+}
+
+void eqwin::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    int x, y;
+    m_axis.widgetToPlot(event->localPos().x(), event->localPos().y(), &x, &y);
+    eqCurve &c = *m_curves[size_t(m_current)];
+    m_dragIndex = c.handleAt(x, y);
+    c.highlighted = m_dragIndex;
+    contentChanged();
+}
+
+void eqwin::mouseMoveEvent(QMouseEvent *event)
+{
+    int x, y;
+    m_axis.widgetToPlot(event->localPos().x(), event->localPos().y(), &x, &y);
+    eqCurve &c = *m_curves[size_t(m_current)];
+    setCursor(c.handleAt(x, y) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (event->buttons() != Qt::LeftButton) {
+        m_dragIndex = -1;
+        return;
+    }
+    if (m_dragIndex < 0)
+        return;
+
+    const int fi = m_dragIndex;
+    filterView &v = c.view(fi);
+    const float f = m_axis.xToFreq(float(x));
+    const float d = m_axis.yToDb(float(y));
+    c.highlighted = fi;
+    float deltaFreq = 0;
+    if (!c.geqMode) {
+        deltaFreq = f - v.filter->freq;
+        v.setFreq(f);
+    }
+    const float deltaGain = d - v.filter->gain;
+    v.setGain(d);
+    c.viewChanged(fi);
+    contentChanged();
+    qDebug("updateFilterFromMouseMove-> chn[%d] freq:%f,gain:%f", m_current, double(v.filter->freq),
+           double(v.filter->gain));
+    emit filterchanged(m_current, fi, v.filter);
+    if (deltaGain != 0 || deltaFreq != 0)
+        emit linkeq_filter(m_current, fi, deltaGain, deltaFreq, 0, 0);
+}
+
+void eqwin::wheelEvent(QWheelEvent *event)
+{
+    if (m_dragIndex < 0)
+        return;
+    const int fi = m_dragIndex;
+    eqCurve &c = *m_curves[size_t(m_current)];
+    filterView &v = c.view(fi);
+    const float step = float(event->angleDelta().y() / 120) * 0.1f;
+    float deltaQ = 0;
+    int deltaSlope = 0;
+    if (!c.geqMode) {
+        const float reported = v.stepQ(step);
+        if (v.isXover())
+            deltaSlope = int(reported);
+        else
+            deltaQ = reported;
+        c.resum();
+        contentChanged();
+    }
+    emit filterchanged(m_current, fi, v.filter);
+    if (deltaQ != 0 || deltaSlope != 0)
+        emit linkeq_filter(m_current, fi, 0, 0, deltaQ, deltaSlope);
+}
+
+// ---- painting ----------------------------------------------------------------------------------------
+
+QByteArray eqwin::frameKey() const
+{
+    // Everything a frame depends on besides the curves themselves, which bump the content version.
+    QByteArray key;
+    key.reserve(256);
+    auto put = [&key](const void *p, int n) { key.append(static_cast<const char *>(p), n); };
+    put(&m_contentVersion, sizeof(m_contentVersion));
+    put(&m_current, sizeof(m_current));
+    const QSize s = size();
+    put(&s, sizeof(s));
+    put(linkEQ, sizeof(linkEQ));
+    put(linkBTL, sizeof(linkBTL));
+    const int n = visibleCount();
+    put(&n, sizeof(n));
+    for (int ci = 0; ci < kChannelCount; ++ci) {
+        const bool on = m_buttons[size_t(ci)]->isOn();
+        put(&on, sizeof(on));
+    }
+    if (m_image) {
+        // Filter records can also be edited by other windows; their bytes are part of what is drawn.
+        for (int ci = 0; ci < n; ++ci) {
+            const tvam_outchn &chn = m_image->scene.outchn[ci];
+            put(&chn.peq, int(sizeof(chn.peq) + sizeof(chn.hpf) + sizeof(chn.lpf)));
+        }
+    }
+    return key;
+}
+
+void eqwin::paintGrid(QPainter &p) const
+{
+    const double w = width(), h = height();
+    const float W = m_axis.plotWidth, px = m_axis.pxPer5dB;
+    p.fillRect(rect(), Qt::black);
+    const QPixmap watermark = resPixmap(QStringLiteral("SorvantiEqWinBg.png"));
+    if (!watermark.isNull())
+        p.drawPixmap(QRectF(0.2 * w, 0.25 * h, 0.6 * w, 0.5 * h), watermark, watermark.rect());
+    p.translate(m_axis.xLeft, m_axis.yZero);
+    p.setPen(kZeroLine);
+    p.drawLine(QPointF(0, 0), QPointF(W, 0));
+    for (int i = 0; i <= 7; ++i) {
+        const float y = float(i - 3) * px;
+        p.setPen(kGridLine);
+        p.drawLine(QPointF(0, y), QPointF(W, y));
+        p.setPen(kGridText);
+        p.drawLine(QPointF(-3, y), QPointF(-13, y));
+        if (i < 7)
+            for (int t = 1; t <= 4; ++t)
+                p.drawLine(QPointF(-3, y + t * px / 5), QPointF(-7, y + t * px / 5));
+        p.drawText(QRectF(-40, y - px / 5, 25, 2 * px / 5), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(15 - 5 * i));
+    }
+    p.setPen(kGridLine);
+    for (float f : kGridFreqs) {
+        const float x = m_axis.freqToX(f);
+        p.drawLine(QPointF(x, -3 * px), QPointF(x, 4 * px));
+    }
+    p.setPen(kGridText);
+    for (const auto &label : kFreqLabels) {
+        const float x = m_axis.freqToX(label.freq);
+        p.drawText(QRectF(x - 60, 4 * px + 2, 120, 10), Qt::AlignCenter, QString::fromLatin1(label.text));
+    }
+}
+
+void eqwin::paintCurves(QPainter &p) const
+{
+    p.translate(m_axis.xLeft, m_axis.yZero);
+    p.scale(1, -1);
+    p.setRenderHint(QPainter::Antialiasing);
+    QVector<QPoint> line;
+    for (int ci = 0; ci < visibleCount(); ++ci) {
+        if (!curveVisible(ci))
+            continue;
+        const eqCurve &c = *m_curves[size_t(ci)];
+        const QVector<int> &pts = c.points();
+        const int n = std::max(0, int(pts.size()) - 1); // all columns but the last
+        line.resize(n);
+        for (int i = 0; i < n; ++i)
+            line[i] = QPoint(i, pts[i]);
+        QPen pen(c.colour, ci == m_current ? 2 : 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        p.setPen(pen);
+        p.drawPolyline(line.constData(), n);
+    }
+
+    const eqCurve &cur = *m_curves[size_t(m_current)];
+    QColor fill = cur.colour;
+    fill.setAlpha(kHandleAlpha);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    for (int fi = 0; fi < kFiltersPerChannel; ++fi) {
+        const paramfilter *rec = cur.view(fi).filter;
+        if (rec->enable == 0.0f)
+            continue;
+        if (fi < kPeqBands) {
+            if (!cur.bypass)
+                p.drawEllipse(cur.handle(fi));
+        } else {
+            p.drawRect(cur.handle(fi));
+        }
+    }
+    if (cur.highlighted >= 0 && cur.highlighted < kFiltersPerChannel) {
+        p.setPen(QPen(cur.colour, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(cur.handle(cur.highlighted).adjusted(-kRingGrow, -kRingGrow, kRingGrow, kRingGrow));
+    }
+}
+
+void eqwin::paintEvent(QPaintEvent *)
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = size() * dpr;
+    if (m_grid.size() != pixels) {
+        m_grid = QPixmap(pixels);
+        m_grid.setDevicePixelRatio(dpr);
+        QPainter g(&m_grid);
+        g.setFont(font());
+        paintGrid(g);
+        m_frameKey.clear();
+    }
+    const QByteArray key = frameKey();
+    if (key != m_frameKey || m_frame.size() != pixels) {
+        m_frame = m_grid;
+        QPainter f(&m_frame);
+        paintCurves(f);
+        m_frameKey = key;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_frame);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The EQ graph in the middle of the main window: the summed response of every channel that is to be
+// seen, the current channel's filters as handles to drag (frequency and gain) or wheel (Q, slope), and
+// a column of channel buttons. Edits go straight into the image's records and are announced.
+
+#include "eqcurve.h"
+#include "eqwin_chn.h"
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class eqwin : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRepaintMs = 10;
+    static const QColor kChannelColours[kChannelCount];
+
+    explicit eqwin(QWidget *parent = nullptr);
+    ~eqwin() override;
+
+    void bindParams(tvam_param *image, int count = kChannelCount);
+    void showChannels(bool relayout = true);
+    void setChannel(int ci);
+    void refreshAll();
+    void setFilter(int ci, int fi, const paramfilter *record);
+    void resetEq(int ci);
+    void setBypass(int ci, bool on);
+    void setGeqMode(int ci, bool on);
+
+    int currentChannel() const { return m_current; }
+    int dragIndex() const { return m_dragIndex; }
+    eqCurve &curve(int ci) { return *m_curves[size_t(ci)]; }
+    eqwin_chn *channelButton(int ci) { return m_buttons[size_t(ci)]; }
+    const eqAxis &axis() const { return m_axis; }
+    // Whether channel ci's curve is drawn: its button is on, it shares the current channel's EQ link
+    // group, or it is bridged.
+    bool curveVisible(int ci) const;
+
+signals:
+    void filterchanged(int chnidx, int filteridx, paramfilter *filter);
+    void linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q, int delta_en);
+    void bypass_filterpeak(int ci);
+
+public slots:
+    void Event10Ms();
+    void slot_chn_selected(int ci);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    int visibleCount() const;
+    void layoutButtons();
+    void paintGrid(QPainter &p) const;
+    void paintCurves(QPainter &p) const;
+    // What a frame shows depends on these; an unchanged key means the cached frame is still right.
+    QByteArray frameKey() const;
+    void contentChanged() { ++m_contentVersion; }
+
+    std::array<std::unique_ptr<eqCurve>, kChannelCount> m_curves;
+    std::array<eqwin_chn *, kChannelCount> m_buttons{};
+    eqAxis m_axis;
+    int m_current = 0;
+    int m_dragIndex = -1;
+    tvam_param *m_image = nullptr;
+    QTimer m_timer;
+    quint64 m_contentVersion = 0;
+    QPixmap m_grid;  // background, watermark and grid: redrawn only on resize
+    QPixmap m_frame; // the last whole frame
+    QByteArray m_frameKey;
+};

@@ -1,1 +1,170 @@
 #include "filterinput_lineedit.h"
+
+#include "stepformat.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <limits>
+
+const char *const filterinput_lineedit::kDefaultNormalStyle =
+    "background-color:#1E264D;color:white;border-radius:0px;";
+const char *const filterinput_lineedit::kDefaultFocusStyle =
+    "background-color:rgb(99,66,0);color:white;border-radius:0px;";
+
+filterinput_lineedit::filterinput_lineedit(QWidget *parent, bool styleSwitching)
+    : QLineEdit(parent), m_minimum(-std::numeric_limits<double>::infinity()),
+      m_maximum(std::numeric_limits<double>::infinity()), m_styleSwitching(styleSwitching),
+      m_normalStyle(QString::fromLatin1(kDefaultNormalStyle)),
+      m_focusStyle(QString::fromLatin1(kDefaultFocusStyle))
+{
+    setReadOnly(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void filterinput_lineedit::setStep(double step)
+{
+    if (!std::isfinite(step) || step <= 0.0) {
+        qDebug("filterinput_lineedit[%d]: step %f refused, keeping %f", m_index, step, m_step);
+        return;
+    }
+    m_step = step;
+}
+
+void filterinput_lineedit::setRange(double minimum, double maximum)
+{
+    if (std::isnan(minimum) || std::isnan(maximum)) {
+        qDebug("filterinput_lineedit[%d]: range %f..%f refused, keeping %f..%f", m_index, minimum, maximum,
+               m_minimum, m_maximum);
+        return;
+    }
+    m_minimum = minimum;
+    m_maximum = maximum;
+}
+
+void filterinput_lineedit::setStyleSheets(const QString &normal, const QString &focus)
+{
+    m_normalStyle = normal;
+    m_focusStyle = focus;
+    setStyleSheet(m_normalStyle);
+}
+
+double filterinput_lineedit::value() const
+{
+    return readNumber(text());
+}
+
+bool filterinput_lineedit::setValue(double x)
+{
+    if (x > m_maximum)
+        x = m_maximum;
+    if (x < m_minimum)
+        x = m_minimum;
+    // NaN passes both comparisons; an unlimited side lets an infinity through. Neither is a number the
+    // owner could send, so the box keeps what it shows.
+    if (!std::isfinite(x)) {
+        qDebug("filterinput_lineedit[%d]: value %f refused, keeping \"%s\"", m_index, x, qPrintable(text()));
+        return false;
+    }
+    setText(stepText(x, m_step));
+    return true;
+}
+
+void filterinput_lineedit::reclamp()
+{
+    setValue(value());
+}
+
+void filterinput_lineedit::setValueAndAnnounce(double x)
+{
+    if (setValue(x))
+        emit valuechanged_wheel();
+}
+
+void filterinput_lineedit::wheelEvent(QWheelEvent *event)
+{
+    if (!m_wheelEnabled) {
+        QLineEdit::wheelEvent(event);
+        return;
+    }
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    double v = value();
+    // One step per event, however far the wheel turned.
+    if (delta > 0)
+        v += m_step;
+    else if (delta < 0)
+        v -= m_step;
+    // Clamped on both sides, not only in the direction of the turn: typed text below the minimum must not
+    // be announced below the minimum just because the wheel turned up.
+    setValue(v);
+    emit valuechanged_wheel();
+    event->accept();
+}
+
+void filterinput_lineedit::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_keysEnabled) {
+        event->accept();
+        return;
+    }
+    setReadOnly(false);
+    handleKey(event);
+    setReadOnly(true);
+}
+
+void filterinput_lineedit::handleKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setValue(value() + m_step);
+        emit valuechanged_wheel();
+        break;
+    case Qt::Key_Down:
+        setValue(value() - m_step);
+        emit valuechanged_wheel();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Return and Enter are ours alone: the line edit's own returnPressed() never fires for them.
+        setReadOnly(true);
+        setValue(value());
+        emit valuechanged_wheel();
+        setReadOnly(false);
+        emit keyPress_return(m_index);
+        break;
+    case Qt::Key_Left:
+        setValue(value() - m_step);
+        emit valuechanged_wheel();
+        emit keyPress_left(m_index);
+        break;
+    case Qt::Key_Right:
+        setValue(value() + m_step);
+        emit valuechanged_wheel();
+        emit keyPress_right(m_index);
+        break;
+    default:
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void filterinput_lineedit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    emit focusIn();
+    if (m_styleSwitching)
+        setStyleSheet(m_focusStyle);
+}
+
+void filterinput_lineedit::focusOutEvent(QFocusEvent *event)
+{
+    // Typed text stays as typed: only Return, Enter, an arrow key or the wheel commits a number.
+    QLineEdit::focusOutEvent(event);
+    setReadOnly(true);
+    if (m_styleSwitching)
+        setStyleSheet(m_normalStyle);
+}

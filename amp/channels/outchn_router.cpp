@@ -1,0 +1,1 @@
+#include "outchn_router.h"

@@ -1,0 +1,145 @@
+// Renders each of the console's controls and windows to a PNG at the 1366 x 768 layout scale (the
+// smallest laptop screen we design for), filled from the demo amplifier's tuning, so the look can be
+// reviewed without running the console. Usage: sorvanti-gallery <output folder>
+
+#include "consoleresources.h"
+#include "demotuning.h"
+#include "deviceinfo.h"
+#include "layoutscale.h"
+#include "virtualamp.h"
+
+#include "eqset.h"
+#include "eqwin.h"
+#include "filterinput_lineedit.h"
+#include "mbtl.h"
+#include "mcheckbox.h"
+#include "mlabel.h"
+#include "mvolume.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kScreenW = 1366;
+constexpr int kScreenH = 768;
+const QColor kBackdrop(16, 16, 16);
+
+// Lays a widget out at its design size scaled to the layout, renders it and writes the file.
+bool render(const QString &folder, const QString &name, QWidget *w, const QRect &design)
+{
+    w->setGeometry(layoutRect(design.x(), design.y(), design.width(), design.height()));
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    w->show();
+    QApplication::processEvents();
+    QImage img(w->size(), QImage::Format_ARGB32);
+    img.fill(kBackdrop);
+    QPainter p(&img);
+    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.end();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const bool ok = img.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// A row of small controls side by side on one canvas.
+QWidget *controlsRow()
+{
+    auto *row = new QWidget;
+    row->setAutoFillBackground(true);
+    QPalette pal = row->palette();
+    pal.setColor(QPalette::Window, kBackdrop);
+    row->setPalette(pal);
+    int x = 10;
+    auto place = [&](QWidget *w, int dw, int dh) {
+        w->setParent(row);
+        w->setGeometry(layoutRect(x, 10, dw, dh));
+        x += dw + 20;
+    };
+    auto *title = new mLabel;
+    title->setText(QStringLiteral("Delay"));
+    title->setStyleSheet(QStringLiteral("color:white;font:bold 16px Arial;"));
+    place(title, 120, 30);
+    for (bool on : {false, true}) {
+        auto *box = new mCheckBox;
+        box->setText(on ? QStringLiteral("High 1") : QStringLiteral("BT Left"));
+        box->setChecked(on);
+        box->setTextColor(Qt::white); // what the channel strips give their enabled boxes
+        place(box, 130, 26);
+    }
+    for (bool on : {false, true}) {
+        auto *btl = new mBTL;
+        btl->setAlignment(Qt::AlignCenter);
+        btl->setChecked(on);
+        place(btl, 69, 23);
+    }
+    for (double step : {1.0, 0.1, 0.01}) {
+        auto *box = new filterinput_lineedit(nullptr, true);
+        box->setStep(step);
+        box->setRange(-10000, 30000);
+        box->setStyleSheets(QString::fromLatin1(filterinput_lineedit::kDefaultNormalStyle),
+                            QString::fromLatin1(filterinput_lineedit::kDefaultFocusStyle));
+        box->setAlignment(Qt::AlignCenter);
+        box->setValue(step >= 1 ? 12220 : step >= 0.1 ? 3.3 : 1.25);
+        place(box, 90, 26);
+    }
+    return row;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_LOGGING_RULES", "default.debug=false");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    initConsoleResources();
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    // The demo amplifier's tuning, as the console would hold it after synchronising.
+    {
+        sim::VirtualAmp amp;
+        sim::seedDemoTuning(amp);
+        *liveParam() = amp.image();
+    }
+    applyModelChannelCounts(liveParam()->sys.modelId);
+    setLayoutSize(kScreenW, kScreenH);
+
+    bool ok = true;
+    mVolume master(-40.0f, 6.0f);
+    master.setValue(-12.0f);
+    ok &= render(folder, QStringLiteral("volume_master"), &master, QRect(0, 0, 132, 150));
+    mVolume channel(-40.0f, 0.0f);
+    channel.setValue(-9.5f);
+    ok &= render(folder, QStringLiteral("volume_channel"), &channel, QRect(0, 0, 110, 130));
+
+    eqSet modes;
+    ok &= render(folder, QStringLiteral("eq_mode_buttons"), &modes, QRect(0, 0, 260, 40));
+    eqSet bypassed;
+    bypassed.setBypassShown(true);
+    ok &= render(folder, QStringLiteral("eq_mode_buttons_bypass"), &bypassed, QRect(0, 0, 260, 40));
+
+    std::unique_ptr<QWidget> row(controlsRow());
+    ok &= render(folder, QStringLiteral("small_controls"), row.get(), QRect(0, 0, 1080, 50));
+
+    eqwin graph;
+    graph.bindParams(liveParam(), kChannelCount);
+    graph.resize(layoutRect(0, 0, 1700, 280).size());
+    graph.showChannels();
+    graph.setChannel(2);
+    for (int ci : {0, 4, 8})
+        graph.channelButton(ci)->setOn(true);
+    graph.refreshAll();
+    ok &= render(folder, QStringLiteral("eq_graph"), &graph, QRect(0, 0, 1700, 280));
+
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,1 @@
+#include "upgrade_firmware.h"

@@ -1,0 +1,10 @@
+#include <QtTest>
+
+class tst_mscenesmanager : public QObject {
+    Q_OBJECT
+private slots:
+    void placeholder() {}
+};
+
+QTEST_MAIN(tst_mscenesmanager)
+#include "tst_mscenesmanager.moc"

@@ -1,1 +1,552 @@
 #include "outchn_router.h"
+
+#include "filterinput_lineedit.h"
+#include "languagetables.h"
+#include "layoutscale.h"
+#include "mlabel.h"
+#include "outchn_router_look.h"
+#include "outchn_router_rows.h"
+#include "speakernames.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace routerlook;
+using namespace routerrows;
+
+namespace {
+
+constexpr double kEditStep = 0.5;
+
+} // namespace
+
+// ---- level cell ----
+
+outchn_router_out_inlevel::outchn_router_out_inlevel(int index, QWidget *parent)
+    : QWidget(parent), m_index(index), m_minimum(kLevelMin), m_maximum(kLevelMax), m_value(kLevelMin),
+      m_edit(new filterinput_lineedit(this)), m_slider(new QSlider(Qt::Horizontal, this))
+{
+    m_edit->setIndex(index);
+    m_edit->setStep(kEditStep);
+    m_edit->setRange(kLevelMin, kLevelMax);
+    m_edit->setAlignment(Qt::AlignCenter);
+    m_edit->setStyleSheets(kEditStyle, kEditStyle);
+    m_slider->setStyleSheet(kSliderStyle);
+    m_slider->setRange(int(kLevelMin) * kSliderTicksPerDb, int(kLevelMax) * kSliderTicksPerDb);
+    m_window.setSingleShot(true);
+    m_window.setInterval(kPendingWindowMs);
+
+    connect(&m_window, &QTimer::timeout, this, &outchn_router_out_inlevel::reportPending);
+    connect(m_slider, &QSlider::valueChanged, this, &outchn_router_out_inlevel::slot_valuechanged_slider);
+    connect(m_edit, &filterinput_lineedit::valuechanged_wheel, this,
+            &outchn_router_out_inlevel::slot_valuechanged_wheel);
+    setValue(m_minimum);
+}
+
+void outchn_router_out_inlevel::setRange(float minimum, float maximum)
+{
+    if (!std::isfinite(minimum) || !std::isfinite(maximum) || minimum > maximum) {
+        qDebug("outchn_router_out_inlevel[%d]: range %f..%f refused", m_index, double(minimum),
+               double(maximum));
+        return;
+    }
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_updating = true;
+    m_slider->setRange(qRound(minimum * kSliderTicksPerDb), qRound(maximum * kSliderTicksPerDb));
+    m_updating = false;
+    m_edit->setRange(minimum, maximum);
+    setValue(m_value);
+}
+
+void outchn_router_out_inlevel::setValue(float db)
+{
+    // A level from the amplifier or a file may be anything; the cell shows what the range allows and
+    // leaves the record alone. NaN reads as the bottom of the range: not mixed in.
+    const float shown = std::isnan(db) ? m_minimum : qBound(m_minimum, db, m_maximum);
+    m_value = shown;
+    m_updating = true;
+    m_slider->setValue(qRound(shown * kSliderTicksPerDb));
+    m_edit->setValue(shown);
+    m_updating = false;
+}
+
+void outchn_router_out_inlevel::slot_valuechanged_slider(int value)
+{
+    if (m_updating)
+        return;
+    m_value = float(value) / kSliderTicksPerDb;
+    m_edit->setValue(m_value);
+    // Integer division truncates toward zero, so -0.x dB reports a plain 0, never -0.
+    m_pending = float(value / kSliderTicksPerDb);
+    if (!m_window.isActive())
+        m_window.start();
+}
+
+void outchn_router_out_inlevel::slot_valuechanged_wheel()
+{
+    const double typed = m_edit->value();
+    if (std::isnan(typed))
+        return;
+    const float value = qBound(m_minimum, float(typed), m_maximum);
+    m_value = value;
+    // The slider's own change runs the slider path, which opens the pending-value window.
+    m_slider->setValue(qRound(value * kSliderTicksPerDb));
+}
+
+void outchn_router_out_inlevel::reportPending()
+{
+    emit valueChanged(m_index, m_pending);
+}
+
+void outchn_router_out_inlevel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int editH = std::min(height(), scaledY(kEditH));
+    m_edit->setGeometry(scaledX(kEditX), (height() - editH) / 2, scaledX(kEditW), editH);
+    m_edit->setFont(layoutFont(kEditFont, kEditWeight));
+    const int sliderX = scaledX(kSliderX);
+    m_slider->setGeometry(sliderX, 0, std::max(0, width() - sliderX - scaledX(kSliderRightMargin)), height());
+}
+
+// ---- column ----
+
+outchn_router_out::outchn_router_out(QWidget *parent)
+    : QWidget(parent), m_button(new QPushButton(this)), m_speaker(new QComboBox(this))
+{
+    m_button->setStyleSheet(kButtonStyle);
+    m_button->setCursor(Qt::PointingHandCursor);
+    connect(m_button, &QPushButton::clicked, this, &outchn_router_out::slot_onclicked_btn);
+
+    for (int row = 0; row < kLevelCells; ++row) {
+        auto *cell = new outchn_router_out_inlevel(row, this);
+        cell->setRange(kLevelMin, kLevelMax);
+        connect(cell, &outchn_router_out_inlevel::valueChanged, this,
+                &outchn_router_out::slot_inLevelChanged);
+        m_cells[row] = cell;
+    }
+
+    for (int id = 0; id < kSpeakerPositions; ++id)
+        m_speaker->addItem(speakerName(id));
+    m_speaker->setStyleSheet(kSpeakerBoxStyle.arg(kSpeakerFont));
+    m_speaker->view()->setMinimumHeight(kSpeakerListMinHeight);
+    m_speaker->setCursor(Qt::PointingHandCursor);
+    connect(m_speaker, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &outchn_router_out::slot_typechanged);
+    setIndex(0);
+}
+
+void outchn_router_out::setIndex(int index)
+{
+    m_index = index;
+    m_button->setText(QStringLiteral("CH ") + QString::number(index + 1));
+}
+
+outchn_router_out_inlevel *outchn_router_out::cell(int row) const
+{
+    return row >= 0 && row < kLevelCells ? m_cells[row] : nullptr;
+}
+
+void outchn_router_out::slot_onclicked_btn()
+{
+    emit selectChannel(m_index);
+}
+
+void outchn_router_out::slot_inLevelChanged(int idx, float value)
+{
+    const int s = liveParam()->sys.inSrc;
+    float *level = rowLevel(m_record, idx, s);
+    // A report that arrives after the source changed belongs to a row the source no longer offers:
+    // writing it would put a level into the wrong block and sending it would address the wrong input.
+    if (!level || !std::isfinite(value)) {
+        qDebug("slot_inLevelChanged idx=%d dropped, inSrc=%d", idx, s);
+        return;
+    }
+    *level = qBound(kLevelMin, value, kLevelMax);
+    emit inLevelChanged_chn(m_index, idx);
+}
+
+void outchn_router_out::slot_typechanged(int ti)
+{
+    if (!validSpeakerId(ti) || !m_record)
+        return;
+    releaseSpeakerPosition(m_held);
+    m_record->channelNameId = ti;
+    markSpeakerPosition(ti);
+    m_held = routerinuse::holdable(ti) ? ti : 0;
+    qDebug("slot_typechanged idx=%d,ti=%d", m_index, ti);
+    emit spekerTypeChanged();
+    if (!m_refilling)
+        emit channelNameIdChanged(m_index);
+}
+
+void outchn_router_out::showSpeakerPosition(int channelNameId)
+{
+    // An id outside the list reads as "not used", as everywhere else in the console; the record keeps
+    // the id it has until the user picks a position.
+    if (!validSpeakerId(channelNameId))
+        qDebug("outchn_router_out[%d]: channelNameId %d outside the list", m_index, channelNameId);
+    const int shown = validSpeakerId(channelNameId) ? channelNameId : 0;
+    {
+        const QSignalBlocker blocker(m_speaker);
+        m_speaker->setCurrentIndex(shown);
+    }
+    const int held = routerinuse::holdable(shown) ? shown : 0;
+    if (held == m_held)
+        return;
+    releaseSpeakerPosition(m_held);
+    markSpeakerPosition(held);
+    m_held = held;
+    emit spekerTypeChanged();
+}
+
+void outchn_router_out::refill()
+{
+    if (!m_record)
+        return;
+    const int s = liveParam()->sys.inSrc;
+    if (isSource(s)) {
+        for (int row = 0; row < kLevelCells; ++row) {
+            const float *level = rowLevel(static_cast<const tvam_outchn *>(m_record), row, s);
+            m_cells[row]->setEnabled(level != nullptr);
+            // Rows the source does not offer show the bottom of the range; that is never written.
+            m_cells[row]->setValue(level ? *level : kLevelMin);
+        }
+    }
+    m_refilling = true;
+    showSpeakerPosition(m_record->channelNameId);
+    m_refilling = false;
+}
+
+void outchn_router_out::retranslate()
+{
+    const QSignalBlocker blocker(m_speaker);
+    for (int id = 0; id < kSpeakerPositions; ++id)
+        m_speaker->setItemText(id, speakerName(id));
+}
+
+void outchn_router_out::hideSpeakerPositionsInUse()
+{
+    auto *list = qobject_cast<QListView *>(m_speaker->view());
+    auto *model = qobject_cast<QStandardItemModel *>(m_speaker->model());
+    const int own = m_speaker->currentIndex();
+    const QSignalBlocker blocker(m_speaker);
+    for (int id = 1; id < kSpeakerPositions; ++id) {
+        const bool taken = id != own && speakerPositionInUse(id);
+        if (list)
+            list->setRowHidden(id, taken);
+        // Disabled as well as hidden: the wheel and the arrow keys step over disabled items only, and
+        // must not hand a channel a position another channel holds.
+        if (model && model->item(id))
+            model->item(id)->setEnabled(!taken);
+    }
+}
+
+void outchn_router_out::setSelected(bool selected)
+{
+    m_selected = selected;
+    update();
+}
+
+void outchn_router_out::placeRow(int row, int designTop)
+{
+    const int top = scaledY(designTop);
+    const int rowH = scaledY(kRowH);
+    if (row >= 0 && row < kLevelCells) {
+        m_cells[row]->setGeometry(0, top, width(), rowH);
+        return;
+    }
+    if (row != kNameRow)
+        return;
+    // The box keeps its pixel size at every scale, so the position names stay legible on a laptop; it
+    // only shrinks where a column or a row is smaller.
+    const int w = std::min(kSpeakerW, std::max(0, width() - 2 * scaledX(kButtonX)));
+    const int h = std::min(rowH, kSpeakerH);
+    m_speaker->setGeometry((width() - w) / 2, top + (rowH - h) / 2, w, h);
+    // Setting a style sheet re-polishes the box; only do it when the font has to change.
+    const QString style =
+        kSpeakerBoxStyle.arg(std::max(kSmallestFont, std::min(kSpeakerFont, h - kSpeakerTextMargin)));
+    if (m_speaker->styleSheet() != style)
+        m_speaker->setStyleSheet(style);
+}
+
+void outchn_router_out::setRowVisible(int row, bool visible)
+{
+    if (row >= 0 && row < kLevelCells)
+        m_cells[row]->setVisible(visible);
+    else if (row == kNameRow)
+        m_speaker->setVisible(visible);
+}
+
+void outchn_router_out::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int inset = scaledX(kButtonX);
+    m_button->setGeometry(inset, scaledY(kButtonY), std::max(0, width() - 2 * inset), scaledY(kButtonH));
+    m_button->setFont(layoutFont(kButtonFont, QFont::Bold));
+}
+
+void outchn_router_out::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int penWidth = m_selected ? kSelectedFramePen : kFramePen;
+    p.setPen(QPen(m_selected ? kSelectedFrameColour : kFrameColour, penWidth));
+    p.setBrush(Qt::NoBrush);
+    // Inset by half the pen so the whole stroke stays inside the column.
+    const double half = penWidth / 2.0;
+    const double top = layoutY(kFrameTop);
+    const QRectF frame(half, top + half, width() - penWidth, height() - top - penWidth);
+    p.drawRoundedRect(frame, layoutX(kFrameRadius), layoutY(kFrameRadius));
+}
+
+// ---- window ----
+
+outchn_router::outchn_router()
+{
+    setWindowTitle(QStringLiteral("Router"));
+    setAutoFillBackground(true);
+
+    m_titleBar = new QLabel(this);
+    m_titleBar->setStyleSheet(kTitleBarStyle);
+    m_title = new mLabel(this);
+    m_title->setStyleSheet(kTitleStyle);
+    // The title belongs to the drag strip: presses on it must reach the window.
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_close = new mLabel(this);
+    m_close->setCursor(Qt::PointingHandCursor);
+    connect(m_close, &mLabel::onclicked, this, &outchn_router::slot_onclicked_close);
+
+    // Stripes first so that headers and columns lie on top of them.
+    for (int row = 0; row < kRows; ++row) {
+        m_stripes[row] = new QLabel(this);
+        m_stripes[row]->setStyleSheet(kStripeDark);
+    }
+    for (int row = 0; row < kRows; ++row) {
+        m_headers[row] = new QLabel(this);
+        m_headers[row]->setStyleSheet(kHeaderStyle);
+        m_headers[row]->setAlignment(Qt::AlignCenter);
+    }
+    for (int ci = 0; ci < kColumns; ++ci) {
+        auto *column = new outchn_router_out(this);
+        column->setIndex(ci);
+        connect(column, &outchn_router_out::selectChannel, this, &outchn_router::slot_selectChannel);
+        connect(column, &outchn_router_out::inLevelChanged_chn, this,
+                &outchn_router::slot_inLevelChanged_chn);
+        connect(column, &outchn_router_out::channelNameIdChanged, this,
+                &outchn_router::slot_channelNameIdChanged);
+        connect(column, &outchn_router_out::spekerTypeChanged, this, &outchn_router::slot_speakerTypeChanged);
+        m_columns[ci] = column;
+    }
+    retranslate();
+    adaptToDevice(false);
+}
+
+outchn_router_out *outchn_router::column(int ci) const
+{
+    return ci >= 0 && ci < kColumns ? m_columns[ci] : nullptr;
+}
+
+QLabel *outchn_router::rowHeader(int row) const
+{
+    return row >= 0 && row < kRows ? m_headers[row] : nullptr;
+}
+
+QLabel *outchn_router::rowStripe(int row) const
+{
+    return row >= 0 && row < kRows ? m_stripes[row] : nullptr;
+}
+
+QSize outchn_router::designSize()
+{
+    return windowDesignSize();
+}
+
+void outchn_router::setChannelParams(tvam_outchn *first)
+{
+    m_first = first;
+    for (int ci = 0; ci < kColumns; ++ci)
+        m_columns[ci]->setChannelParam(first ? first + ci : nullptr);
+}
+
+void outchn_router::refresh()
+{
+    const int count = outputColumns();
+    for (int ci = 0; ci < count; ++ci)
+        m_columns[ci]->refill();
+    slot_speakerTypeChanged();
+    showHandling();
+}
+
+void outchn_router::retranslate()
+{
+    m_title->setText(getLangText(QStringLiteral("router")));
+    refresh();
+    for (outchn_router_out *column : m_columns)
+        column->retranslate();
+    static const char *const kPairKeys[] = {"router.btleft", "router.btright", "router.opticleft",
+                                            "router.opticright", "router.channelname"};
+    for (QLabel *header : m_headers)
+        header->blockSignals(true);
+    setInputHeaders();
+    for (int row = kBtLeftRow; row < kRows; ++row)
+        m_headers[row]->setText(getLangText(QLatin1String(kPairKeys[row - kBtLeftRow])));
+    for (QLabel *header : m_headers)
+        header->blockSignals(false);
+}
+
+void outchn_router::setCurrentChannel(int chn)
+{
+    for (int ci = 0; ci < kColumns; ++ci)
+        m_columns[ci]->setSelected(ci == chn);
+}
+
+void outchn_router::adaptToDevice(bool skipRelayout)
+{
+    applyRowVisibility();
+    if (!skipRelayout)
+        layoutWindow();
+}
+
+void outchn_router::slot_onclicked_close(int idx, QString text)
+{
+    Q_UNUSED(idx)
+    Q_UNUSED(text)
+    close();
+}
+
+void outchn_router::slot_selectChannel(int chn)
+{
+    if (!column(chn))
+        return;
+    setCurrentChannel(chn);
+    emit channelchanged(chn);
+}
+
+void outchn_router::slot_channelNameIdChanged(int ci)
+{
+    emit channelNameIdChanged(ci);
+}
+
+void outchn_router::slot_inLevelChanged_chn(int ci, int inSrc)
+{
+    emit inLevelChanged_chn(ci, inSrc);
+    slot_selectChannel(ci);
+}
+
+void outchn_router::slot_speakerTypeChanged()
+{
+    // The records are the truth: two channels may hold the same position after an image from a file,
+    // and releasing one of them must not free the position while the other still holds it.
+    if (m_first)
+        syncSpeakerPositionsInUse(m_first, outputColumns());
+    for (outchn_router_out *column : m_columns)
+        column->hideSpeakerPositionsInUse();
+}
+
+void outchn_router::showEvent(QShowEvent *event)
+{
+    MoveableWidget::showEvent(event);
+    showHandling();
+}
+
+void outchn_router::resizeEvent(QResizeEvent *event)
+{
+    MoveableWidget::resizeEvent(event);
+    setDragStripHeight(scaledY(kTitleBarHeight));
+    QPalette pal = palette();
+    const QPixmap background = resPixmap(kBackgroundImage, size());
+    if (!background.isNull())
+        pal.setBrush(QPalette::Window, QBrush(background));
+    setPalette(pal);
+    layoutWindow();
+}
+
+void outchn_router::showHandling()
+{
+    const QSize design = windowDesignSize();
+    resize(scaledX(design.width()), scaledY(design.height()));
+    layoutWindow();
+    applyRowStripes();
+    centreOnDesktop();
+}
+
+void outchn_router::applyRowVisibility()
+{
+    const int count = outputColumns();
+    for (int ci = 0; ci < kColumns; ++ci)
+        m_columns[ci]->setVisible(ci < count);
+    for (int row = 0; row < kRows; ++row) {
+        const bool shown = rowShown(row);
+        m_headers[row]->setVisible(shown);
+        m_stripes[row]->setVisible(shown);
+        for (outchn_router_out *column : m_columns)
+            column->setRowVisible(row, shown);
+    }
+}
+
+void outchn_router::layoutWindow()
+{
+    const double dw = designX(width());
+    const double dh = designY(height());
+    // The source may have changed since the device was adapted to (aux or reduced low inputs).
+    applyRowVisibility();
+
+    m_titleBar->setGeometry(0, 0, width(), scaledY(kTitleBarHeight));
+    m_title->setGeometry(layoutRect(kTitleX, kTitleY, kTitleW, kTitleH));
+    m_title->setFont(layoutFont(kTitleFont, QFont::Bold));
+    m_close->setGeometry(layoutRect(int(dw) - kCloseFromRight, kCloseY, kCloseW, kCloseH));
+    m_close->setPixmap(resPixmap(kCloseImage, m_close->size()));
+
+    const int count = outputColumns();
+    const double columnW = (dw - kColumnsX - kColumnsRightMargin) / count;
+    const int columnH = std::max(0, height() - scaledY(kColumnBottomMargin));
+    for (int ci = 0; ci < count; ++ci) {
+        const double left = kColumnsX + ci * columnW;
+        const int x = scaledX(left);
+        m_columns[ci]->setGeometry(x, 0, scaledX(left + columnW) - x, columnH);
+    }
+
+    const double pitch = (dh - kRowMargin) / pitchDivisor();
+    const QFont headerFont = layoutFont(kHeaderFont, kHeaderWeight);
+    int k = 0;
+    for (int row = 0; row < kRows; ++row) {
+        if (!rowShown(row))
+            continue;
+        ++k;
+        const int top = int(kHeaderTop + k * pitch);
+        m_headers[row]->setGeometry(layoutRect(kHeaderX, top, kHeaderW, kHeaderH));
+        m_headers[row]->setFont(headerFont);
+        m_stripes[row]->setGeometry(
+            layoutRect(kStripeX, int(kStripeTop + k * pitch), int(dw) - kStripeRightMargin, kStripeH));
+        for (int ci = 0; ci < count; ++ci)
+            m_columns[ci]->placeRow(row, top);
+    }
+}
+
+void outchn_router::applyRowStripes()
+{
+    const int s = liveParam()->sys.inSrc;
+    for (int row = 0; row < kRows; ++row)
+        m_stripes[row]->setStyleSheet(rowLit(row, s) ? kStripeLight : kStripeDark);
+    if (s == SrcHighLevel || s == SrcLowLevel)
+        setInputHeaders();
+}
+
+void outchn_router::setInputHeaders()
+{
+    const QString prefix = getLangText(QLatin1String(inputPrefixKey()));
+    for (int row = 0; row < kInputRows; ++row)
+        m_headers[row]->setText(prefix + QLatin1Char(' ') + QString::number(row + 1));
+}

@@ -1,1 +1,584 @@
 #include "outchn_main.h"
+
+#include "outchn_main_look.h"
+#include "outchn_main_values.h"
+
+#include "deviceinfo.h"
+#include "filterinput_lineedit.h"
+#include "languagetables.h"
+#include "layoutscale.h"
+#include "linktables.h"
+#include "mcheckbox.h"
+#include "mvolume.h"
+#include "speakernames.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace outchnlook;
+using namespace outchnvalues;
+
+int32_t savedLinkX[kChannelCount] = {};
+int32_t savedLinkEQ[kChannelCount] = {};
+
+namespace {
+
+const QChar kDegree(0x00B0);
+
+const char *const kInitialDelayText = "0.000";
+const char *const kLinkXKey = "main.linkx";
+const char *const kLinkEQKey = "main.linkeq";
+const char *const kDelayKey = "delay";
+const char *const kSharedInputKeys[] = {"main.btleft", "main.btright", "main.optleft", "main.optright"};
+
+// The aux-input models show the aux captions and two of the low/aux boxes.
+constexpr int kAuxShownInputs = 2;
+
+QStringList inputNames(const char *prefix)
+{
+    QStringList names;
+    for (int i = 1; i <= outchn_main::kInputsPerBlock; ++i)
+        names << getLangText(QString::fromLatin1(prefix) + QString::number(i));
+    for (const char *key : kSharedInputKeys)
+        names << getLangText(QLatin1String(key));
+    return names;
+}
+
+QFont stripFont(const stripMetrics &m)
+{
+    QFont font(QString::fromLatin1(kTextFontFamily));
+    font.setPointSize(std::max(kSmallestFontSize, layoutFontSize(m.fontPoints)));
+    font.setWeight(m.fontWeight);
+    return font;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &style)
+{
+    auto *button = new QPushButton(parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(style);
+    return button;
+}
+
+} // namespace
+
+outchn_main::outchn_main(QWidget *parent)
+    : QWidget(parent), m_btChn(makeButton(this, QString())), m_cbLinkX(new QCheckBox(this)),
+      m_cbLinkEQ(new QCheckBox(this)), m_volume(new mVolume(kLevelMin, kLevelMax, this)),
+      m_btPhase(makeButton(this, QString::fromLatin1(kPhaseButtonStyle))),
+      m_btMute(makeButton(this, QString::fromLatin1(kMuteButtonStyle))),
+      m_btLinkX(makeButton(this, linkStyle(0))), m_btLinkEQ(makeButton(this, linkStyle(0))),
+      m_lbDelay(new QLabel(this)), m_delay(new filterinput_lineedit(this)), m_inputPanel(new QWidget(this))
+{
+    m_btChn->setCheckable(true);
+    applyChannelButtonStyle();
+    connect(m_btChn, &QPushButton::clicked, this, &outchn_main::slot_clicked_btchn);
+
+    for (int i = 0; i < kHighBoxes; ++i) {
+        m_highBoxes[i] = new mCheckBox(m_inputPanel);
+        m_highBoxes[i]->setIndex(i);
+    }
+    for (int i = 0; i < kLowBoxes; ++i) {
+        m_lowBoxes[i] = new mCheckBox(m_inputPanel);
+        m_lowBoxes[i]->setIndex(i);
+    }
+    for (mCheckBox *box : m_highBoxes)
+        connect(box, &mCheckBox::onclicked, this, &outchn_main::slot_cbs_EnableChanged);
+    for (mCheckBox *box : m_lowBoxes)
+        connect(box, &mCheckBox::onclicked, this, &outchn_main::slot_cbs_EnableChanged);
+
+    for (QCheckBox *box : {m_cbLinkX, m_cbLinkEQ}) {
+        box->setChecked(true);
+        box->setCursor(Qt::PointingHandCursor);
+        connect(box, &QCheckBox::clicked, this, &outchn_main::doLinkCheckBoxClicked);
+    }
+
+    connect(m_volume, &mVolume::valueChanged_db, this, &outchn_main::slot_level_db);
+    connect(m_volume, &mVolume::focusIn, this, &outchn_main::slot_focusIn);
+
+    m_btPhase->setCheckable(true);
+    m_btPhase->setText(QLatin1Char('0') + kDegree);
+    connect(m_btPhase, &QPushButton::toggled, this, &outchn_main::slot_phase);
+    m_btMute->setCheckable(true);
+    connect(m_btMute, &QPushButton::toggled, this, &outchn_main::slot_mute);
+
+    m_btLinkX->setText(QStringLiteral("Link X"));
+    m_btLinkEQ->setText(QStringLiteral("Link EQ"));
+    connect(m_btLinkX, &QPushButton::clicked, this, &outchn_main::slot_linkx);
+    connect(m_btLinkEQ, &QPushButton::clicked, this, &outchn_main::slot_linkeq);
+
+    m_lbDelay->setText(QStringLiteral("Delay"));
+    m_lbDelay->setAlignment(Qt::AlignCenter);
+    m_lbDelay->setStyleSheet(QString::fromLatin1(kDelayCaptionStyle));
+
+    m_delay->setStep(kDelayStep);
+    m_delay->setRange(kDelayMin, kDelayMax);
+    m_delay->setText(QString::fromLatin1(kInitialDelayText));
+    m_delay->setAlignment(Qt::AlignCenter);
+    m_delay->setStyleSheets(QString::fromLatin1(kDelayEditStyle), QString::fromLatin1(kDelayEditStyle));
+    connect(m_delay, &QLineEdit::returnPressed, this, &outchn_main::slot_delayEnter);
+    connect(m_delay, &filterinput_lineedit::valuechanged_wheel, this, &outchn_main::slot_delayEnter);
+    connect(m_delay, &filterinput_lineedit::focusIn, this, &outchn_main::slot_focusIn);
+
+    buildNameLists();
+}
+
+mCheckBox *outchn_main::highBox(int i) const
+{
+    return i >= 0 && i < kHighBoxes ? m_highBoxes[i] : nullptr;
+}
+
+mCheckBox *outchn_main::lowBox(int i) const
+{
+    return i >= 0 && i < kLowBoxes ? m_lowBoxes[i] : nullptr;
+}
+
+bool outchn_main::hasValidIndex() const
+{
+    return m_index >= 0 && m_index < kChannelCount;
+}
+
+QString outchn_main::linkImage(int group)
+{
+    return QString::fromLatin1(kLinkImages[group >= 0 && group < kLinkStyleCount ? group : 0]);
+}
+
+QString outchn_main::linkStyle(int group)
+{
+    return QString::fromLatin1(kLinkStyleForm).arg(linkImage(group));
+}
+
+void outchn_main::slot_clicked_btchn()
+{
+    // The click toggled the button, but only the main window decides which channel is current; until
+    // it does, the button keeps telling the truth.
+    m_btChn->setChecked(m_current);
+    emit channelChanged(m_index);
+}
+
+void outchn_main::slot_focusIn()
+{
+    emit channelChanged(m_index);
+}
+
+void outchn_main::slot_cbs_EnableChanged(int i, QString text, bool enable)
+{
+    Q_UNUSED(text)
+    const int source = liveParam()->sys.inSrc;
+    float *level = nullptr;
+    float *flag = nullptr;
+    if (m_param && i >= 0 && i < kInputsPerBlock && (source == SrcHighLevel || source == SrcLowLevel)) {
+        level = inLevelOf(m_param, source, i);
+        flag = inEnableOf(m_param, source, i);
+    } else if (m_param && i >= kBluetoothLeftBox && i < kHighBoxes &&
+               (source == SrcBluetooth || source == SrcOptical)) {
+        level = inLevelOf(m_param, source, i % 2);
+        flag = inEnableOf(m_param, source, i % 2);
+    }
+    if (level && flag) {
+        *flag = enable ? kFlagOn : kFlagOff;
+        *level = enable ? kLevelOn : kLevelMin;
+    }
+    qDebug("slot_cbs_EnableChanged-> inSrc=%d,enable=%d", i, int(enable));
+    emit InEnablesChanged(m_index, i);
+    emit inLevelChanged(m_index, i);
+    emit channelChanged(m_index);
+}
+
+void outchn_main::slot_level_db(float vol)
+{
+    if (!m_param)
+        return;
+    const float old = m_param->volOut;
+    m_param->volOut = vol;
+    if (hasValidIndex() && (linkX[m_index] != 0 || linkBTL[m_index] != 0)) {
+        // Tied channels take the same step; from a stored level that is no number the step is counted
+        // from what the control showed, never passed on as NaN.
+        emit linkx_vol(m_index, vol - shownLevel(old));
+    }
+    copyToPartner();
+    announceLevelBlock();
+}
+
+void outchn_main::slot_mute(bool mute)
+{
+    if (!m_param)
+        return;
+    m_param->enable = mute ? kFlagOff : kFlagOn;
+    copyToPartner();
+    announceLevelBlock();
+}
+
+void outchn_main::slot_phase(bool mute)
+{
+    if (!m_param)
+        return;
+    m_param->phase = mute ? kPhaseInverted : kPhaseNormal;
+    m_btPhase->setText(QString::number(double(m_param->phase)) + kDegree);
+    copyToPartner();
+    announceLevelBlock();
+}
+
+void outchn_main::slot_delayEnter()
+{
+    if (!m_param)
+        return;
+    m_delay->reclamp();
+    m_param->delay = float(m_delay->value());
+    copyToPartner();
+    announceLevelBlock();
+}
+
+void outchn_main::announceLevelBlock()
+{
+    emit ChnVolChanged(m_index);
+    emit channelChanged(m_index);
+}
+
+void outchn_main::copyToPartner()
+{
+    if (m_partnerIndex <= 0 || !m_partnerParam || !m_param)
+        return;
+    m_partnerParam->delay = m_param->delay;
+    m_partnerParam->enable = m_param->enable;
+    m_partnerParam->phase = m_param->phase;
+    m_partnerParam->volOut = m_param->volOut;
+    if (m_partner)
+        m_partner->refresh();
+    emit ChnVolChanged(m_partnerIndex);
+}
+
+void outchn_main::slot_linkx()
+{
+    if (!hasValidIndex())
+        return;
+    linkX[m_index] = nextLinkGroup(linkX[m_index]);
+    qDebug("outchn_main::slot_linkx linkX[idx]=%d", linkX[m_index]);
+    emit linkx_changed(m_index, false);
+    emit channelChanged(m_index);
+    m_btLinkX->setStyleSheet(linkStyle(linkX[m_index]));
+}
+
+void outchn_main::slot_linkeq()
+{
+    if (!hasValidIndex())
+        return;
+    linkEQ[m_index] = nextLinkGroup(linkEQ[m_index]);
+    emit linkeq_changed(m_index, false);
+    emit channelChanged(m_index);
+    m_btLinkEQ->setStyleSheet(linkStyle(linkEQ[m_index]));
+}
+
+void outchn_main::doLinkCheckBoxClicked(bool isChecked)
+{
+    if (!hasValidIndex())
+        return;
+    int32_t *table = nullptr;
+    int32_t *saved = nullptr;
+    QPushButton *button = nullptr;
+    if (sender() == m_cbLinkX) {
+        table = linkX;
+        saved = savedLinkX;
+        button = m_btLinkX;
+    } else if (sender() == m_cbLinkEQ) {
+        table = linkEQ;
+        saved = savedLinkEQ;
+        button = m_btLinkEQ;
+    } else {
+        return;
+    }
+    // Parked and restored without a signal: config.dat keeps the group of the last button change.
+    if (isChecked) {
+        table[m_index] = saved[m_index];
+    } else {
+        saved[m_index] = table[m_index];
+        table[m_index] = 0;
+    }
+    button->setEnabled(isChecked);
+    button->setStyleSheet(linkStyle(table[m_index]));
+}
+
+void outchn_main::resetLinks()
+{
+    if (!hasValidIndex())
+        return;
+    linkX[m_index] = 0;
+    linkEQ[m_index] = 0;
+    showLinkStyles();
+}
+
+void outchn_main::showLinkStyles()
+{
+    const bool valid = hasValidIndex();
+    m_btLinkX->setStyleSheet(linkStyle(valid ? linkX[m_index] : 0));
+    m_btLinkEQ->setStyleSheet(linkStyle(valid ? linkEQ[m_index] : 0));
+}
+
+void outchn_main::setCurrent(bool current)
+{
+    if (m_slave)
+        return;
+    m_current = current;
+    refresh();
+    update();
+    m_delay->setReadOnly(!current);
+}
+
+void outchn_main::setSlave(bool slave)
+{
+    m_slave = slave;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::ButtonText, slave ? kSlaveTextColour : kTextColour);
+    setPalette(palette);
+    applyChannelButtonStyle();
+}
+
+void outchn_main::applyChannelButtonStyle()
+{
+    const QColor colour = m_slave ? kSlaveTextColour : kTextColour;
+    m_btChn->setStyleSheet(QString::fromLatin1(kChannelButtonStyleForm).arg(colour.name()));
+}
+
+void outchn_main::setPartner(outchn_main *strip, tvam_outchn *param, int index)
+{
+    m_partner = strip;
+    m_partnerParam = param;
+    m_partnerIndex = index;
+}
+
+void outchn_main::updateInLevels(int inSrc)
+{
+    if (!m_param)
+        return;
+    const int source = liveParam()->sys.inSrc;
+    const bool pair = source == SrcBluetooth || source == SrcOptical;
+    if (source != SrcHighLevel && source != SrcLowLevel && !pair)
+        return;
+    // An input number outside the block finds no level and changes nothing.
+    const int input = pair ? inSrc % 2 : inSrc;
+    float *level = inLevelOf(m_param, source, input);
+    float *flag = inEnableOf(m_param, source, input);
+    if (!level || !flag)
+        return;
+    const float enable = *level > kLevelMin ? kFlagOn : kFlagOff;
+    if (pair)
+        qDebug("updateInLevels-> InLevels[%d]=%fdb,enable=%d", inSrc, double(*level), int(enable));
+    const bool changed = *flag != enable;
+    *flag = enable;
+    if (changed) {
+        refresh();
+        emit InEnablesChanged(m_index, inSrc);
+    }
+}
+
+void outchn_main::buildNameLists()
+{
+    m_speakerNames.clear();
+    for (const char *key : kSpeakerNameKeys)
+        m_speakerNames << getLangText(QLatin1String(key));
+    m_highNames = inputNames("main.high");
+    m_lowNames = inputNames("main.low");
+    m_auxNames = inputNames("main.aux");
+}
+
+void outchn_main::refresh()
+{
+    buildNameLists();
+    showInputBoxes(liveParam()->sys.inSrc);
+    placeInputBoxes();
+    applyInputBoxFont();
+
+    if (m_param) {
+        // Each step below only shows; the check state changes run the buttons' own handlers, which
+        // store the same values again and announce them, as a click would.
+        m_volume->setValue(m_param->volOut);
+        m_btMute->setChecked(m_param->enable < kFlagOn);
+        m_btPhase->setChecked(m_param->phase > kPhaseNormal);
+        m_delay->setText(delayText(m_param->delay));
+    }
+    m_btChn->setChecked(m_current);
+    showChannelName();
+    showCaptions();
+}
+
+void outchn_main::showInputBoxes(int source)
+{
+    if (source < SrcHighLevel || source > SrcPlayer)
+        return;
+    const int inputs = currentInputCount();
+    const bool aux = HasAuxInput();
+
+    // Active: enabled and checked as the record says; idle: disabled and unchecked.
+    auto show = [](mCheckBox *box, bool active, const float *flag, bool shown) {
+        box->setEnabled(active);
+        box->setChecked(active && flag && *flag > 0.0f);
+        box->setVisible(shown);
+    };
+
+    for (int i = 0; i < kInputsPerBlock; ++i) {
+        const bool active = source == SrcHighLevel;
+        const bool shown = i < inputs && (source != SrcLowLevel || aux);
+        show(m_highBoxes[i], active, m_param ? inEnableOf(m_param, SrcHighLevel, i) : nullptr, shown);
+    }
+    for (int i = 0; i < kLowBoxes; ++i) {
+        const bool active = source == SrcLowLevel;
+        const bool shown = active ? i < (aux ? kAuxShownInputs : inputs) : aux && i < kAuxShownInputs;
+        show(m_lowBoxes[i], active, m_param ? inEnableOf(m_param, SrcLowLevel, i) : nullptr, shown);
+    }
+    for (int side = 0; side < kNarrowSourceInputs; ++side) {
+        const bool btActive = source == SrcBluetooth;
+        show(m_highBoxes[kBluetoothLeftBox + side], btActive,
+             m_param ? inEnableOf(m_param, SrcBluetooth, side) : nullptr, source != SrcOptical);
+        mCheckBox *optical = m_highBoxes[kOpticalLeftBox + side];
+        if (source == SrcPlayer) {
+            optical->setVisible(false);
+        } else {
+            const bool optActive = source == SrcOptical;
+            show(optical, optActive, m_param ? inEnableOf(m_param, SrcOptical, side) : nullptr, optActive);
+        }
+    }
+}
+
+void outchn_main::placeInputBoxes()
+{
+    // The column order: high-level inputs, low/aux inputs, Bluetooth, optical.
+    QVector<mCheckBox *> shown;
+    for (int i = 0; i < kInputsPerBlock; ++i) {
+        if (!m_highBoxes[i]->isHidden())
+            shown << m_highBoxes[i];
+    }
+    for (mCheckBox *box : m_lowBoxes) {
+        if (!box->isHidden())
+            shown << box;
+    }
+    for (int i = kInputsPerBlock; i < kHighBoxes; ++i) {
+        if (!m_highBoxes[i]->isHidden())
+            shown << m_highBoxes[i];
+    }
+    if (shown.isEmpty())
+        return;
+    // Ten rows fill the panel; a model with more inputs than that gets narrower rows rather than boxes
+    // hanging below the strip.
+    const int row = std::min(kBoxRowHeight, kPanelHeight / int(shown.size()));
+    const int width = stripMetricsFor(currentOutputChannelCount()).boxWidth - kBoxLeft;
+    for (int k = 0; k < shown.size(); ++k)
+        shown[k]->setGeometry(layoutRect(kBoxLeft, k * row, width, row));
+}
+
+void outchn_main::applyInputBoxFont()
+{
+    for (mCheckBox *box : m_highBoxes)
+        box->setFont(m_boxFont);
+    for (mCheckBox *box : m_lowBoxes)
+        box->setFont(m_boxFont);
+}
+
+void outchn_main::showChannelName()
+{
+    QFont font(QString::fromUtf8(kChannelFontFamily));
+    font.setPixelSize(kChannelFontPixels);
+    m_btChn->setFont(font);
+    // A position the list does not have leaves the caption as it was.
+    if (m_param && validSpeakerId(m_param->channelNameId) && m_param->channelNameId < m_speakerNames.size())
+        m_btChn->setText(m_speakerNames.at(m_param->channelNameId));
+}
+
+void outchn_main::showCaptions()
+{
+    const QStringList &lowAux = HasAuxInput() ? m_auxNames : m_lowNames;
+    for (int i = 0; i < kHighBoxes; ++i)
+        m_highBoxes[i]->setText(m_highNames.value(i));
+    for (int i = 0; i < kLowBoxes; ++i)
+        m_lowBoxes[i]->setText(lowAux.value(i));
+    m_btLinkX->setText(getLangText(QLatin1String(kLinkXKey)));
+    m_btLinkEQ->setText(getLangText(QLatin1String(kLinkEQKey)));
+    m_lbDelay->setText(getLangText(QLatin1String(kDelayKey)));
+}
+
+void outchn_main::adaptToDevice(bool skipRelayout)
+{
+    const int indent = stripMetricsFor(currentOutputChannelCount()).textIndent;
+    for (mCheckBox *box : m_highBoxes)
+        box->setTextOffset(indent);
+    for (mCheckBox *box : m_lowBoxes)
+        box->setTextOffset(indent);
+    if (!skipRelayout)
+        relayout();
+}
+
+void outchn_main::relayout()
+{
+    const stripMetrics &m = stripMetricsFor(currentOutputChannelCount());
+    const int w = int(designX(width()));
+    const int b = m.boxWidth;
+    const int x = b + kColumnGap;
+    const int cw = std::max(0, w - b - kColumnGap - kColumnRightMargin);
+    const int linkW = std::max(0, cw - kLinkEnableSide - kLinkButtonGap);
+    const int linkLeft = x + kLinkEnableSide + kLinkButtonGap;
+
+    m_btChn->setGeometry(layoutRect(kChannelButtonMargin, kChannelButtonMargin,
+                                    std::max(0, w - 2 * kChannelButtonMargin), kChannelButtonHeight));
+    m_inputPanel->setGeometry(layoutRect(0, kPanelTop, b, kPanelHeight));
+    m_volume->setGeometry(layoutRect(x, kVolumeTop, cw, kVolumeHeight));
+    m_btPhase->setGeometry(layoutRect(x, kPhaseTop, cw, kRowHeight));
+    m_btMute->setGeometry(layoutRect(x, kMuteTop, cw, kRowHeight));
+    m_cbLinkX->setGeometry(layoutRect(x, kLinkXTop, kLinkEnableSide, kLinkEnableSide));
+    m_btLinkX->setGeometry(layoutRect(linkLeft, kLinkXTop, linkW, kRowHeight));
+    m_cbLinkEQ->setGeometry(layoutRect(x, kLinkEQTop, kLinkEnableSide, kLinkEnableSide));
+    m_btLinkEQ->setGeometry(layoutRect(linkLeft, kLinkEQTop, linkW, kRowHeight));
+    m_lbDelay->setGeometry(layoutRect(x, kDelayCaptionTop, cw, kRowHeight));
+    m_delay->setGeometry(layoutRect(x, kDelayEditTop, cw, kRowHeight));
+
+    const QString indicator = QString::fromLatin1(kLinkEnableStyleForm)
+                                  .arg(std::max(kSmallestFontSize, int(layoutY(kLinkIndicatorSide))));
+    m_cbLinkX->setStyleSheet(indicator);
+    m_cbLinkEQ->setStyleSheet(indicator);
+
+    m_boxFont = stripFont(m);
+    QWidget *const textWidgets[] = {m_btPhase, m_lbDelay, m_delay, m_btLinkX, m_btLinkEQ};
+    for (QWidget *widget : textWidgets)
+        widget->setFont(m_boxFont);
+    if (m.smallLinkText) {
+        QFont small = m_boxFont;
+        small.setPixelSize(std::max(kSmallestFontSize, layoutFontSize(kSmallLinkTextPixels)));
+        m_btLinkX->setFont(small);
+        m_btLinkEQ->setFont(small);
+    }
+    refresh();
+}
+
+void outchn_main::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void outchn_main::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Input boxes laid out while the strip was hidden get their resize on show, and a check box's
+    // resize puts back its own default caption font.
+    applyInputBoxFont();
+}
+
+void outchn_main::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(m_current ? kCurrentFrameColour : kFrameColour);
+    pen.setWidth(kFramePenWidth);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    // The pen straddles the path: inset by half its width so the whole stroke stays on the strip.
+    const qreal half = kFramePenWidth / 2.0;
+    const qreal top = layoutY(kFrameTop);
+    const QRectF frame(half, top + half, width() - kFramePenWidth, height() - top - kFramePenWidth);
+    const qreal radius = std::min(layoutX(kFrameRadius), layoutY(kFrameRadius));
+    painter.drawRoundedRect(frame, radius, radius);
+}

@@ -1,1 +1,147 @@
 #pragma once
+
+// The strip across the top of the main window: logo, command buttons, input and sub-output source
+// selectors, the connection indicator and the window buttons. It owns the program's one control
+// service, keeps the amplifier connected and synchronised with its 10 ms tick, and turns every button
+// and menu choice into a command index for the main window. Dragging the bar moves the main window.
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class dspctrlservice;
+class eqBtn;
+class mLabel;
+
+class menuindex : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kCommandButtons = 4;
+    static constexpr int kWindowButtons = 3;
+    static constexpr int kMenuEntries = 6; // language submenu: 2, then 4 in the options menu
+
+    // Command indexes carried by indexSelected (button 0 opens the options menu instead).
+    enum Command {
+        CmdScene = 1,
+        CmdRouter = 2,
+        CmdDelay = 3,
+        CmdUpgrade = 11,
+        CmdRestore = 12,
+        CmdAbout = 13,
+        CmdSpdifUpgrade = 14,
+        CmdEnglish = 20,
+        CmdChinese = 22
+    };
+    // syswin statuses.
+    enum WindowCommand { WinMinimise = 0, WinMaximise = 1, WinClose = 2 };
+
+    static constexpr int kTickMs = 10;
+    static constexpr int kConnectCheckMs = 200; // a connection check every 20 ticks
+    static constexpr int kPollTicks = 64;       // a status poll when the tick count passes this (650 ms)
+    static constexpr int kSyncSettleMs = 10;    // lets the open settle before the image is read
+
+    // Creates the control service as a child and starts the tick; the first connection check comes
+    // only after 200 ms of ticks, so an owner connecting its signals right after construction misses
+    // nothing.
+    explicit menuindex(QWidget *parent = nullptr);
+    ~menuindex() override;
+
+    // updateLang, then button 1's white caption again.
+    void refresh();
+    // Every caption again in the current language; the source list follows the model.
+    void updateLang();
+    // Buttons 1..3, the source selector and the "restore" and "about" entries.
+    void enableControls(bool on);
+    // Set by the main window's device check; a mismatched device is never shown as connected.
+    void setMismatch(bool mismatch) { m_mismatch = mismatch; }
+    void setDebugMarker(bool on);
+    // Writes inSrc and shows it; a changed caption runs the same road as a user's choice. A source this
+    // model does not list is written but shown as an empty selection, and not announced.
+    void setInputSource(int index);
+
+    dspctrlservice *service() const { return m_service; }
+    bool isSynchronised() const { return m_synchronised; }
+    bool isMismatch() const { return m_mismatch; }
+
+    QPushButton *connectionIndicator() const { return m_indicator; }
+    QComboBox *sourceSelector() const { return m_sourceSelector; }
+    QComboBox *subSourceSelector() const { return m_subSourceSelector; }
+    QComboBox *subGainSelector() const { return m_subGainSelector; }
+    QLabel *mixSourceCaption() const { return m_mixCaption; }
+    QLabel *debugMarker() const { return m_debugMarker; }
+    // 0..3, or nullptr.
+    eqBtn *commandButton(int i) const { return i >= 0 && i < kCommandButtons ? m_buttons[i] : nullptr; }
+    // 0 minimise, 1 maximise, 2 close, or nullptr.
+    mLabel *windowButton(int i) const { return i >= 0 && i < kWindowButtons ? m_windowButtons[i] : nullptr; }
+    QMenu *optionsMenu() const { return m_optionsMenu; }
+    QMenu *languageMenu() const { return m_languageMenu; }
+
+signals:
+    void syswin(int status);
+    void moveWin(QPoint);
+    void indexSelected(int, QString);
+    void inSourceChanged();
+
+public slots:
+    void onclicked_slot(int i, QString title);
+    void onclicked_slot_win(int i, QString title);
+    void usbcon(bool s);
+    void slot_sourceChanged(const QString &text);
+    void slot_subSourceChanged(const QString &text);
+    void slot_subGainChanged(const QString &text);
+    void slot_usbstatuschanged(bool);
+    void slot_updateSubInfo();
+    void slot_options_menu_clicked(QAction *pAction);
+    void slot_popupOptionsMenu(int, QString);
+    void slot_Event10Ms();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void buildOptionsMenu();
+    void selectCurrentSource();
+    void showConnected(bool connected);
+    // A synchronisation's outcome on the indicator and the synchronised flag; a failed one closes.
+    void finishSync(bool ok);
+
+    QLabel *m_logo;
+    QLabel *m_sourceCaption;
+    mLabel *m_windowButtons[kWindowButtons];
+    QLabel *m_debugMarker;
+    QStringList m_captions;
+    eqBtn *m_buttons[kCommandButtons];
+    QComboBox *m_sourceSelector;
+    QLabel *m_mixCaption;
+    QComboBox *m_subSourceSelector;
+    QComboBox *m_subGainSelector;
+    QPushButton *m_indicator;
+    QString m_indicatorStyle;
+    QString m_buttonStyle;
+    QString m_selectorStyle;
+    int m_dragX = 0;
+    int m_dragY = 0;
+    bool m_dragging = false;
+    QMenu *m_optionsMenu;
+    QMenu *m_languageMenu;
+    QTimer m_tick;
+    int m_tickMs = 0;
+    bool m_synchronised = false;
+    bool m_mismatch = false;
+    int m_lastAnalogueSub = 0;
+    int m_lastDigitalSub = 2;
+
+    dspctrlservice *m_service;
+    QAction *m_actions[kMenuEntries];
+};

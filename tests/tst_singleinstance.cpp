@@ -1,10 +1,346 @@
+#include "singleinstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <unistd.h>
+#endif
+
+// The guard is about processes, so most tests start copies of this very binary.
+// --hold-guard <key>: runs as the program does; a second copy returns at once, a first one says "ready"
+// and keeps running until its input ends or it is killed.
+// --send <key> <hex of UTF-8>: delivers one message as a second copy.
+// Without arguments it runs the tests, with its own application object as the first copy under its own key.
+
+namespace {
+
+const char *const kHoldGuard = "--hold-guard";
+const char *const kSend = "--send";
+const char *const kReady = "ready";
+constexpr int kSendDelivered = 0;
+constexpr int kSendFailed = 1;
+constexpr int kChildTimeoutMs = 30000;
+constexpr int kSignalTimeoutMs = 10000;
+
+// Unique per test process, so parallel suites never meet.
+QString testKey(const char *role)
+{
+    return QStringLiteral("sorvanti-test-%1-%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QLatin1String(role));
+}
+
+// What the parent sees of a copy whose main() returned `code`: Unix keeps the low byte of the status.
+int observedExitCode(int code)
+{
+#ifdef Q_OS_WIN
+    return code;
+#else
+    return code & 0xFF;
+#endif
+}
+
+int holdGuard(int &argc, char **argv, const QString &key)
+{
+    SingleInstance app(argc, argv, key);
+    if (app.isRunning())
+        return kSecondInstanceExitCode;
+#ifdef Q_OS_UNIX
+    // The end of the input is the parent's way to stop a first copy cleanly: a killed one would leave
+    // its segment in the system after the test.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0)
+            app.quit();
+    });
+#endif
+    std::printf("%s\n", kReady);
+    std::fflush(stdout);
+    return app.exec();
+}
+
+int sendOnce(int &argc, char **argv, const QString &key, const QByteArray &hex)
+{
+    SingleInstance app(argc, argv, key);
+    const QByteArray utf8 = QByteArray::fromHex(hex);
+    return app.sendMessage(QString::fromUtf8(utf8.constData(), utf8.size())) ? kSendDelivered : kSendFailed;
+}
+
+// Collects the debug lines while it lives, passing everything on to QtTest's own handler.
+class lineCollector {
+public:
+    lineCollector()
+    {
+        s_active = this;
+        m_previous = qInstallMessageHandler(&lineCollector::handle);
+    }
+    ~lineCollector()
+    {
+        qInstallMessageHandler(m_previous);
+        s_active = nullptr;
+    }
+    lineCollector(const lineCollector &) = delete;
+    lineCollector &operator=(const lineCollector &) = delete;
+
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_active && type == QtDebugMsg)
+            s_active->lines.append(message);
+        if (s_active && s_active->m_previous)
+            s_active->m_previous(type, context, message);
+    }
+
+    static lineCollector *s_active;
+    QtMessageHandler m_previous = nullptr;
+};
+
+lineCollector *lineCollector::s_active = nullptr;
+
+SingleInstance *application()
+{
+    return qobject_cast<SingleInstance *>(QCoreApplication::instance());
+}
+
+} // namespace
 
 class tst_singleinstance : public QObject {
     Q_OBJECT
 private slots:
-    void placeholder() {}
+    void initTestCase();
+    void cleanup();
+
+    void centredPosition_data();
+    void centredPosition();
+    void secondProcessEndsWhileFirstRuns();
+    void killedFirstCopyIsTakenOver();
+    void messageRoundTrip_data();
+    void messageRoundTrip();
+    void silentConnectionIsDropped();
+    void unusableLockFallsBackToSegment();
+
+private:
+    QProcess *startChild(const QStringList &arguments);
+    static bool waitReady(QProcess *child);
+    static bool finishesWith(QProcess *child, int exitCode);
+
+    QTemporaryDir m_dir;
+    QList<QProcess *> m_children;
 };
 
-QTEST_MAIN(tst_singleinstance)
+void tst_singleinstance::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    QVERIFY(application());
+}
+
+void tst_singleinstance::cleanup()
+{
+    for (QProcess *child : qAsConst(m_children)) {
+#ifdef Q_OS_UNIX
+        child->closeWriteChannel();
+        child->waitForFinished(kChildTimeoutMs);
+#endif
+        if (child->state() != QProcess::NotRunning) {
+            child->kill();
+            child->waitForFinished(kChildTimeoutMs);
+        }
+        delete child;
+    }
+    m_children.clear();
+}
+
+QProcess *tst_singleinstance::startChild(const QStringList &arguments)
+{
+    auto *child = new QProcess;
+    m_children.append(child);
+    child->setProcessChannelMode(QProcess::SeparateChannels);
+    child->setReadChannel(QProcess::StandardOutput);
+    child->start(QCoreApplication::applicationFilePath(), arguments);
+    return child;
+}
+
+bool tst_singleinstance::waitReady(QProcess *child)
+{
+    QByteArray out;
+    // Ends early when the copy stops instead; the result below tells the two apart.
+    (void)QTest::qWaitFor(
+        [&] {
+            out += child->readAllStandardOutput();
+            return out.contains(kReady) || child->state() == QProcess::NotRunning;
+        },
+        kChildTimeoutMs);
+    return out.contains(kReady) && child->state() == QProcess::Running;
+}
+
+bool tst_singleinstance::finishesWith(QProcess *child, int exitCode)
+{
+    if (!child->waitForFinished(kChildTimeoutMs))
+        return false;
+    if (child->exitStatus() != QProcess::NormalExit || child->exitCode() != exitCode) {
+        qWarning("child ended with status %d, code %d; stderr: %s", int(child->exitStatus()),
+                 child->exitCode(), child->readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+void tst_singleinstance::centredPosition_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::addRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << QPoint(277, 156);
+    QTest::addRow("the window's own size") << QRect(0, 0, 1366, 768) << QPoint(0, 0);
+    QTest::addRow("smaller than the window") << QRect(0, 0, 1280, 720) << QPoint(-43, -24);
+    // Floor division would give (-1, -1).
+    QTest::addRow("one short truncates toward zero") << QRect(0, 0, 1365, 767) << QPoint(0, 0);
+    QTest::addRow("screen offset not added") << QRect(1920, 200, 1920, 1080) << QPoint(277, 156);
+}
+
+void tst_singleinstance::centredPosition()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(centredMainWindowPosition(screen), expected);
+}
+
+void tst_singleinstance::secondProcessEndsWhileFirstRuns()
+{
+    SingleInstance *app = application();
+    QVERIFY(!app->isRunning());
+    QVERIFY(app->guard()->server());
+    QVERIFY(app->guard()->server()->isListening());
+    // The first copy has nobody to send to.
+    QVERIFY(!app->sendMessage(QStringLiteral("to nobody")));
+
+    QProcess *second = startChild({QLatin1String(kHoldGuard), app->guard()->key()});
+    QVERIFY(finishesWith(second, observedExitCode(kSecondInstanceExitCode)));
+    QVERIFY(!second->readAllStandardOutput().contains(kReady));
+
+    QVERIFY(!app->isRunning());
+    QVERIFY(app->guard()->server()->isListening());
+}
+
+void tst_singleinstance::killedFirstCopyIsTakenOver()
+{
+    const QString key = testKey("crash");
+    QProcess *first = startChild({QLatin1String(kHoldGuard), key});
+    QVERIFY(waitReady(first));
+    QVERIFY(finishesWith(startChild({QLatin1String(kHoldGuard), key}),
+                         observedExitCode(kSecondInstanceExitCode)));
+
+    // SIGKILL on Unix: no destructor runs, so the segment, the lock file and the server name stay behind.
+    first->kill();
+    QVERIFY(first->waitForFinished(kChildTimeoutMs));
+
+    QProcess *restarted = startChild({QLatin1String(kHoldGuard), key});
+    QVERIFY(waitReady(restarted));
+    // It listens under the name the dead copy left behind, and guards in its turn.
+    const QString hello = QString::fromLatin1(QByteArray("hello").toHex());
+    QVERIFY(finishesWith(startChild({QLatin1String(kSend), key, hello}), kSendDelivered));
+    QVERIFY(finishesWith(startChild({QLatin1String(kHoldGuard), key}),
+                         observedExitCode(kSecondInstanceExitCode)));
+}
+
+void tst_singleinstance::messageRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("plain") << QByteArray("show yourself") << QStringLiteral("show yourself");
+    const QString mixed = QString::fromUtf8("Grüße 你好 Привет");
+    QTest::addRow("UTF-8") << mixed.toUtf8() << mixed;
+    QTest::addRow("cut at NUL") << QByteArray("abc\0def", 7) << QStringLiteral("abc");
+    QTest::addRow("NUL first") << QByteArray("\0abc", 4) << QString();
+}
+
+void tst_singleinstance::messageRoundTrip()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, expected);
+
+    SingleInstance *app = application();
+    QSignalSpy spy(app, &SingleInstance::messageReceived);
+    QProcess *sender =
+        startChild({QLatin1String(kSend), app->guard()->key(), QString::fromLatin1(sent.toHex())});
+    QVERIFY(finishesWith(sender, kSendDelivered));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kSignalTimeoutMs);
+    QCOMPARE(spy.at(0).at(0).toString(), expected);
+}
+
+void tst_singleinstance::silentConnectionIsDropped()
+{
+    instanceGuard first(testKey("silent"));
+    QVERIFY(!first.isRunning());
+    QVERIFY(first.server());
+    QSignalSpy spy(&first, &instanceGuard::messageReceived);
+
+    lineCollector log;
+    QLocalSocket client;
+    client.connectToServer(first.server()->fullServerName());
+    QVERIFY(client.waitForConnected(kSignalTimeoutMs));
+    // The guard gives up after its one-second wait and closes the connection.
+    QTRY_VERIFY_WITH_TIMEOUT(client.state() == QLocalSocket::UnconnectedState, kSignalTimeoutMs);
+    QCOMPARE(log.lines.size(), 1);
+    QCOMPARE(spy.count(), 0);
+}
+
+void tst_singleinstance::unusableLockFallsBackToSegment()
+{
+    const QString key = testKey("nolock");
+    const QString noSuchFolder = QDir(m_dir.path()).filePath(QStringLiteral("missing/guard.lock"));
+    {
+        instanceGuard first(key, noSuchFolder);
+        QVERIFY(!first.isRunning());
+        QVERIFY(first.server());
+        // The segment's owner answers on its server.
+        instanceGuard second(key, noSuchFolder);
+        QVERIFY(second.isRunning());
+    }
+    // A segment without an answering owner is what a crashed copy leaves: not a reason to stop.
+    QSharedMemory leftover(key);
+    QVERIFY(leftover.create(1));
+    instanceGuard next(key, noSuchFolder);
+    QVERIFY(!next.isRunning());
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 3 && qstrcmp(argv[1], kHoldGuard) == 0)
+        return holdGuard(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 4 && qstrcmp(argv[1], kSend) == 0)
+        return sendOnce(argc, argv, QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
+
+    // Lock files, server names and segment keys of this run and of its children go to a folder of
+    // their own.
+    QTemporaryDir guardFolder;
+    if (!guardFolder.isValid())
+        return 1;
+    qputenv("TMPDIR", QFile::encodeName(guardFolder.path()));
+
+    SingleInstance app(argc, argv, testKey("app"));
+    tst_singleinstance test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_singleinstance.moc"

@@ -1,1 +1,113 @@
 #include "scenefiles.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace scenefiles {
+
+const char kSceneFileFilter[] = "*.amp";
+const char kAllScenesFileFilter[] = "*.amx";
+
+namespace {
+
+bool writeWhole(const QString &path, const void *data, int bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug("cannot create %s", qUtf8Printable(path));
+        return false;
+    }
+    const qint64 written = file.write(static_cast<const char *>(data), bytes);
+    if (written != bytes) {
+        qDebug("short write %lld of %d bytes to %s", static_cast<long long>(written), bytes,
+               qUtf8Printable(path));
+        file.cancelWriting();
+        return false;
+    }
+    // Only now does the new file take the old one's place.
+    if (!file.commit()) {
+        qDebug("cannot replace %s", qUtf8Printable(path));
+        return false;
+    }
+    return true;
+}
+
+// Reads the first `bytes` bytes into a scratch buffer, so that a short file leaves dst as it was.
+bool readPrefix(const QString &path, void *dst, int bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug("cannot open %s", qUtf8Printable(path));
+        return false;
+    }
+    const QByteArray data = file.read(bytes);
+    if (data.size() < bytes) {
+        qDebug("%s holds %d bytes, not %d", qUtf8Printable(path), data.size(), bytes);
+        return false;
+    }
+    std::memcpy(dst, data.constData(), size_t(bytes));
+    return true;
+}
+
+} // namespace
+
+bool writeScene(const QString &path, const tvam_scene &scene)
+{
+    return writeWhole(path, &scene, kSceneFileBytes);
+}
+
+bool writeAllScenes(const QString &path, const allscenes_block &block)
+{
+    return writeWhole(path, &block, kAllScenesFileBytes);
+}
+
+bool readScene(const QString &path, tvam_scene *dst)
+{
+    return dst && readPrefix(path, dst, kSceneFileBytes);
+}
+
+bool readAllScenes(const QString &path, allscenes_block *dst)
+{
+    return dst && readPrefix(path, dst, kAllScenesFileBytes);
+}
+
+void buildAllScenes(allscenes_block *block, const tvam_param &live, int slotCount, const slotReader &read)
+{
+    if (!block)
+        return;
+    std::memset(block, 0, sizeof(*block));
+    std::memcpy(&block->sys, &live.sys, kAllScenesSysBytes);
+    for (tvam_scene &scene : block->scenes)
+        initDefaultScene(&scene);
+
+    const int readable = std::clamp(slotCount, 0, kAllScenesRecords);
+    uint32_t mask = live.sys.sceneMask;
+    for (int n = 0; n < readable; ++n) {
+        const uint32_t bit = 1u << n;
+        if (!(mask & bit))
+            continue;
+        tvam_scene scene;
+        if (read && read(n, &scene))
+            block->scenes[n] = scene;
+        else
+            mask &= ~bit;
+    }
+    block->sys.sceneMask = mask;
+    block->slotCount = readable;
+}
+
+QVector<int> slotsToLoad(const allscenes_block &block, int ampSlotCount)
+{
+    const int limit = std::clamp(std::min(block.slotCount, ampSlotCount), 0, kAllScenesRecords);
+    QVector<int> targets;
+    for (int n = 0; n < limit; ++n) {
+        if (block.sys.sceneMask & (1u << n))
+            targets.append(n);
+    }
+    return targets;
+}
+
+} // namespace scenefiles

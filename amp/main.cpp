@@ -1,13 +1,16 @@
+#include "console.h"
 #include "consoleresources.h"
-#include "linkreport.h"
-#include "usbctrl/hidseam.h"
-
-#include <QApplication>
+#include "hidseam.h"
+#include "singleinstance.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    initConsoleResources();
+    SingleInstance app(argc, argv, QString::fromLatin1(kSingleInstanceKey));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    if (app.isRunning())
+        return kSecondInstanceExitCode;
     setHidSeam(hidapiSeam());
-    return runLinkReport();
+    initConsoleResources();
+    return runConsole(app);
 }

@@ -1,0 +1,592 @@
+// The main window's construction, layout, window commands and the arrival of an image.
+
+#include "ampform.h"
+
+#include "aboutform.h"
+#include "deviceinfo.h"
+#include "dialogs.h"
+#include "dspctrlservice.h"
+#include "eqparam.h"
+#include "eqset.h"
+#include "eqwin.h"
+#include "languagetables.h"
+#include "layoutscale.h"
+#include "linktables.h"
+#include "mbtl.h"
+#include "menuindex.h"
+#include "mhlpf.h"
+#include "mscenesmanager.h"
+#include "mvolume.h"
+#include "outchn_delay.h"
+#include "outchn_main.h"
+#include "outchn_router.h"
+#include "upgrade_firmware.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Models this console serves; any other is shown but locked (firmware upgrades stay possible).
+constexpr uint32_t kServicedModels[] = {0x4800A331, 0x4800A332, 0x6A00A331, 0x6A00A332};
+constexpr int kInitialX = 90, kInitialY = 60, kInitialW = 1366, kInitialH = 768;
+constexpr int kSettleMs = 100;
+const QColor kSeparator(0, 99, 255);
+const char kMuteStyle[] = "QPushButton{border-image:url(:/res/imgs/volon.png);}"
+                          "QPushButton:checked{border-image:url(:/res/imgs/volclose.png);"
+                          "background-color:rgb(79,159,239);}";
+
+void exitProcess(int code)
+{
+    std::exit(code);
+}
+
+} // namespace
+
+ampform *ampform::instance()
+{
+    static ampform *window = new ampform;
+    return window;
+}
+
+ampform::ampform() : QMainWindow(nullptr), m_exit(exitProcess)
+{
+    loadConfigFile();
+    qDebug("amp started!");
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("Sorvanti"));
+    setMouseTracking(true);
+    initDefaultParam(liveParam());
+
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    m_topBar = new menuindex(central);
+    connect(m_topBar, &menuindex::syswin, this, &ampform::slot_syswinop);
+    connect(m_topBar, &menuindex::moveWin, this, &ampform::slot_moveWin);
+    connect(m_topBar, &menuindex::indexSelected, this, &ampform::slot_indexSelected);
+    connect(m_topBar, &menuindex::inSourceChanged, this, &ampform::slot_inSourceChanged);
+
+    createEditors();
+    createStrips();
+    createWindows();
+    connectEditors();
+
+    // The image is copied before it is checked, so the order of these two matters.
+    connect(service(), &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
+    connect(service(), &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
+
+    setGeometry(kInitialX, kInitialY, kInitialW, kInitialH);
+    m_lang = &LanguageTables::instance();
+    selectChannelFromStrip(0);
+}
+
+ampform::~ampform() = default;
+
+dspctrlservice *ampform::service() const
+{
+    return dspctrl();
+}
+
+int ampform::outputCount() const
+{
+    return std::clamp(currentOutputChannelCount(), 0, kChannelCount);
+}
+
+paramfilter *ampform::filterOf(int ci, int fi) const
+{
+    tvam_outchn &c = liveParam()->scene.outchn[ci];
+    return fi < kPeqBands ? &c.peq[fi] : fi == kFilterHpf ? &c.hpf : &c.lpf;
+}
+
+void ampform::createEditors()
+{
+    QWidget *central = centralWidget();
+    m_eqwin = new eqwin(central);
+    m_eqParam = new eqParam(central);
+    m_eqSet = new eqSet(central);
+    m_masterCaption = new QLabel(central);
+    m_masterCaption->setAlignment(Qt::AlignCenter);
+    m_masterCaption->setStyleSheet(QStringLiteral("color:white;"));
+    m_masterVolume = new mVolume(-40.0f, 6.0f, central);
+    m_mute = new QPushButton(central);
+    m_hpf = new mHlpf(central);
+    m_lpf = new mHlpf(central);
+}
+
+void ampform::createStrips()
+{
+    QWidget *central = centralWidget();
+    for (int ci = 0; ci < kChannelCount; ++ci) {
+        auto *s = new outchn_main(central);
+        s->setIndex(ci);
+        s->setChannelParam(&liveParam()->scene.outchn[ci]);
+        connect(s, &outchn_main::channelChanged, this, &ampform::slot_channelchanged_outchn);
+        connect(s, &outchn_main::InEnablesChanged, this, &ampform::slot_InEnablesChanged_outs);
+        connect(s, &outchn_main::ChnVolChanged, this, &ampform::slot_ChnVolChanged_outchn);
+        connect(s, &outchn_main::linkx_vol, this, &ampform::slot_linkx_vol);
+        connect(s, &outchn_main::inLevelChanged, this, &ampform::slot_inLevelChanged_outs);
+        connect(s, &outchn_main::linkeq_changed, this, &ampform::slot_linkeq_changed);
+        connect(s, &outchn_main::linkx_changed, this, &ampform::slot_linkx_changed);
+        m_strips[size_t(ci)] = s;
+    }
+    for (int k = 0; k < kBridgeToggles; ++k) {
+        auto *b = new mBTL(central);
+        b->setIndex(k);
+        b->setAlignment(Qt::AlignCenter);
+        connect(b, &mBTL::onclicked, this, &ampform::slot_btlChange);
+        m_btl[size_t(k)] = b;
+    }
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        m_strips[size_t(ci)]->setVisible(ci < outputCount());
+}
+
+void ampform::createWindows()
+{
+    m_router = new outchn_router;
+    m_router->setChannelParams(liveParam()->scene.outchn);
+    connect(m_router, &outchn_router::channelchanged, this, &ampform::slot_channelchanged_router);
+    connect(m_router, &outchn_router::inLevelChanged_chn, this, &ampform::slot_inLevelChanged_router);
+    connect(m_router, &outchn_router::channelNameIdChanged, this, &ampform::slot_channelNameIdChanged);
+    m_delay = new outchn_delay;
+    m_delay->setChannelParams(liveParam()->scene.outchn);
+    connect(m_delay, &outchn_delay::outdelaychanged, this, &ampform::slot_outdelaychanged);
+    connect(m_delay, &outchn_delay::outphasechanged, this, &ampform::slot_phasechanged);
+    m_firmware = new upgrade_firmware;
+    m_firmware->setDebugModeQuery([this] { return m_debugMode; });
+    m_scenes = new mScenesManager;
+    connect(m_scenes, &mScenesManager::sceneChanged, this, &ampform::slot_sceneChanged);
+    connect(m_scenes, &mScenesManager::paramChanged, this, &ampform::slot_paramChanged);
+    m_about = new AboutForm;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about})
+        w->hide();
+}
+
+void ampform::connectEditors()
+{
+    m_eqwin->bindParams(liveParam(), kChannelCount);
+    m_mute->setStyleSheet(QString::fromLatin1(kMuteStyle));
+    m_mute->setCheckable(true);
+    m_mute->setCursor(Qt::PointingHandCursor);
+    connect(m_eqParam, &eqParam::paramsChanged, this, &ampform::slot_filterchanged_params);
+    connect(m_eqParam, &eqParam::linkeq_filter, this, &ampform::slot_linkeq_filter);
+    connect(m_eqSet, &eqSet::ResetEQ, this, &ampform::slot_eqset_reset);
+    connect(m_eqSet, &eqSet::setPEQMode, this, &ampform::slot_eqset_peqmode);
+    connect(m_eqSet, &eqSet::setBypassEQ, this, &ampform::slot_eqset_bypass);
+    connect(m_eqwin, &eqwin::filterchanged, this, &ampform::slot_filterchanged_eqwin);
+    connect(m_eqwin, &eqwin::linkeq_filter, this, &ampform::slot_linkeq_filter);
+    connect(m_masterVolume, &mVolume::valueChanged_db, this, &ampform::slot_mainvol_level);
+    connect(m_mute, &QPushButton::toggled, this, &ampform::slot_mute);
+    for (mHlpf *x : {m_hpf, m_lpf}) {
+        connect(x, &mHlpf::filterChanged, this, &ampform::slot_filterchanged_hlpf);
+        connect(x, &mHlpf::linkx_freqslope, this, &ampform::slot_linkx_freqslope);
+    }
+}
+
+// ---- channel selection -------------------------------------------------------------------------------
+
+void ampform::selectChannelFromStrip(int ci)
+{
+    if (ci < 0 || ci >= kChannelCount)
+        return;
+    m_current = ci;
+    m_eqwin->setChannel(ci);
+    m_router->setCurrentChannel(ci);
+    m_router->refresh();
+    loadEditors(ci);
+}
+
+void ampform::selectChannelFromRouter(int ci)
+{
+    if (ci < 0 || ci >= kChannelCount)
+        return;
+    m_current = ci;
+    m_eqwin->setChannel(ci);
+    loadEditors(ci);
+}
+
+void ampform::loadEditors(int ci)
+{
+    for (int i = 0; i < outputCount(); ++i)
+        m_strips[size_t(i)]->setCurrent(i == ci);
+    m_hpf->setChannelIndex(ci);
+    m_lpf->setChannelIndex(ci);
+    m_eqParam->setChannelIndex(ci);
+    reloadEditors(ci);
+}
+
+void ampform::reloadEditors(int ci)
+{
+    if (ci < 0 || ci >= kChannelCount)
+        return;
+    tvam_outchn &c = liveParam()->scene.outchn[ci];
+    const bool bypass = c.eq_bypass > 0;
+    m_eqParam->setBandRecords(c.peq);
+    m_eqParam->setBypassShown(bypass);
+    m_eqSet->setBypassShown(bypass);
+    qDebug() << "eqset" << bypass;
+    m_eqParam->loadBands();
+    m_hpf->bindFilter(kFilterHpf, &c.hpf);
+    m_lpf->bindFilter(kFilterLpf, &c.lpf);
+}
+
+void ampform::slot_channelchanged_outchn(int chn)
+{
+    qDebug("outchn change to chn[%d]", chn);
+    if (chn != m_current)
+        selectChannelFromStrip(chn);
+}
+
+void ampform::slot_channelchanged_router(int ci)
+{
+    qDebug("router change to chn[%d]", ci);
+    if (ci != m_current)
+        selectChannelFromRouter(ci);
+}
+
+// ---- image arrival and refresh -----------------------------------------------------------------------
+
+void ampform::repairLevels(tvam_scene *scene)
+{
+    for (int ci : repairChannelLevels(scene))
+        service()->SenOutChnVol(ci);
+}
+
+void ampform::imageArrived(const tvam_param *image)
+{
+    std::memcpy(liveParam(), image, sizeof(tvam_param));
+    repairLevels(&liveParam()->scene);
+    qDebug("q7.Version=%2X", liveParam()->sys.Version);
+    fullRefresh();
+}
+
+void ampform::slot_updateParamScene(tvam_param *xx)
+{
+    imageArrived(xx);
+}
+
+void ampform::slot_paramChanged(tvam_param *param)
+{
+    imageArrived(param);
+}
+
+void ampform::slot_sceneChanged(tvam_scene *scene)
+{
+    std::memcpy(&liveParam()->scene, scene, sizeof(tvam_scene));
+    repairLevels(&liveParam()->scene);
+    refreshViews();
+}
+
+void ampform::refreshViews()
+{
+    const int c = std::max(m_current, 0);
+    reloadEditors(c);
+    m_eqwin->setChannel(c);
+    for (outchn_main *s : m_strips)
+        s->refresh();
+    m_router->setCurrentChannel(c);
+    m_router->refresh();
+    m_delay->refresh();
+}
+
+void ampform::fullRefresh()
+{
+    m_router->close();
+    m_delay->close();
+    const tvam_sys &sys = liveParam()->sys;
+    m_masterVolume->setValue(sys.vol_output);
+    {
+        const QSignalBlocker block(m_mute); // showing the state is not an edit
+        m_mute->setChecked(sys.on_output == 0.0f);
+    }
+    m_topBar->refresh();
+    refreshViews();
+    m_scenes->refresh();
+    applyModelChannelCounts(sys.modelId);
+    relayoutChannels();
+}
+
+void ampform::relayoutChannels()
+{
+    const int n = outputCount();
+    for (outchn_main *s : m_strips)
+        s->adaptToDevice(false);
+    for (int k = 0; k < kBridgeToggles; ++k)
+        m_btl[size_t(k)]->setVisible(k < n / 2);
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        m_strips[size_t(ci)]->setVisible(ci < n);
+    m_eqwin->showChannels(false);
+    m_router->adaptToDevice(false);
+    m_delay->adaptToDevice(false);
+    layoutAll();
+}
+
+void ampform::slot_getVersion(tvam_param *)
+{
+    deviceCheck();
+}
+
+void ampform::setLocked(bool locked)
+{
+    m_locked = locked;
+    const bool on = !locked;
+    m_topBar->enableControls(on);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_eqwin, m_eqParam, m_eqSet, m_router, m_delay, m_masterVolume,
+                                          m_mute, m_hpf, m_lpf, m_scenes, m_about})
+        w->setEnabled(on);
+    for (outchn_main *s : m_strips)
+        s->setEnabled(on);
+    // The firmware window stays usable so an unknown model can still be upgraded.
+    m_firmware->setEnabled(true);
+}
+
+void ampform::deviceCheck()
+{
+    const uint32_t model = liveParam()->sys.modelId;
+    const bool serviced =
+        std::find(std::begin(kServicedModels), std::end(kServicedModels), model) != std::end(kServicedModels);
+    if (m_debugMode || serviced) {
+        setLocked(false);
+        m_topBar->setMismatch(false);
+        m_about->refreshText();
+        return;
+    }
+    setLocked(true);
+    dialogs::message(this, dialogs::Kind::Information, QStringLiteral("Tips"),
+                     QStringLiteral("The Device is not matched"));
+    m_topBar->setMismatch(true);
+    m_about->refreshText();
+}
+
+// ---- keys, window commands, top-bar commands ---------------------------------------------------------
+
+void ampform::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        m_typed.append(QChar('a' + (key - Qt::Key_A)));
+    if (m_typed.contains(QLatin1String(kDebugWord))) {
+        m_debugMode = true;
+        m_topBar->setDebugMarker(true);
+        deviceCheck();
+        m_typed.clear();
+    } else if (m_typed.contains(QLatin1Char(kDebugExitLetter))) {
+        m_debugMode = false;
+        m_topBar->setDebugMarker(false);
+        deviceCheck();
+        m_typed.clear();
+    } else if (m_typed.size() > 127) {
+        m_typed.clear();
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void ampform::slot_moveWin(QPoint pos)
+{
+    move(pos);
+}
+
+void ampform::slot_syswinop(int status)
+{
+    switch (status) {
+    case 0:
+        showMinimized();
+        break;
+    case 1:
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        break;
+    case 2:
+        closeConsole();
+        break;
+    default:
+        break;
+    }
+}
+
+void ampform::closeConsole()
+{
+    if (service()->UsbPid() == kPidChannelPairs && m_scenes->SceneDiffers()) {
+        const auto answer =
+            dialogs::message(nullptr, dialogs::Kind::Question, getLangText(QStringLiteral("Warning")),
+                             getLangText(QStringLiteral("exit.warn")), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::NoButton);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    service()->CloseUsb();
+    SaveImageFile();
+    m_exit(0);
+}
+
+void ampform::slot_indexSelected(int index, QString)
+{
+    auto openModal = [](QWidget *w) {
+        w->setWindowModality(Qt::ApplicationModal);
+        w->show();
+    };
+    switch (index) {
+    case 1:
+        openModal(m_scenes);
+        m_scenes->refresh();
+        break;
+    case 2:
+        openModal(m_router);
+        m_router->refresh();
+        break;
+    case 3:
+        openModal(m_delay);
+        m_delay->refresh();
+        break;
+    case 11:
+    case 14:
+        m_firmware->setMode(index == 14 ? 1 : 0);
+        m_firmware->setParent(this, Qt::Dialog | Qt::FramelessWindowHint);
+        openModal(m_firmware);
+        break;
+    case 12:
+        factoryRestore();
+        break;
+    case 13:
+        m_about->setParent(this);
+        m_about->show();
+        m_about->raise();
+        break;
+    case 20:
+    case 21:
+    case 22:
+        m_lang->setLangMap(index == 20 ? 0 : index == 22 ? 1 : 2);
+        retranslate();
+        break;
+    default:
+        break;
+    }
+}
+
+void ampform::factoryRestore()
+{
+    const auto answer = dialogs::message(this, dialogs::Kind::Warning, getLangText(QStringLiteral("Warning")),
+                                         getLangText(QStringLiteral("main.restore")),
+                                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    if (answer != QMessageBox::Ok)
+        return;
+    if (!service()->FactoryRestore())
+        return;
+    dialogs::message(this, dialogs::Kind::Information, getLangText(QStringLiteral("Tips")),
+                     getLangText(QStringLiteral("main.restoreOK")), QMessageBox::Ok);
+    qDebug("restore");
+    m_scenes->ReadPresetAndAnnounce(0);
+    m_topBar->setInputSource(0);
+    service()->RestoreFinish();
+}
+
+void ampform::retranslate()
+{
+    m_eqSet->retranslate();
+    m_topBar->updateLang();
+    m_eqParam->retranslate();
+    m_masterCaption->setText(getLangText(QStringLiteral("mainvol")));
+    m_hpf->setTitle(getLangText(QStringLiteral("hpf")));
+    m_lpf->setTitle(getLangText(QStringLiteral("lpf")));
+    m_hpf->retranslate();
+    m_lpf->retranslate();
+    for (int ci = 0; ci < outputCount(); ++ci)
+        m_strips[size_t(ci)]->refresh();
+    m_about->retranslate();
+    m_delay->retranslate();
+    m_router->retranslate();
+    m_firmware->retranslate();
+    fullRefresh();
+}
+
+// ---- layout and painting -----------------------------------------------------------------------------
+
+void ampform::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutAll();
+    // Let the children take their new sizes before the graph recomputes its curves.
+    QEventLoop settle;
+    QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+    settle.exec();
+    m_eqwin->refreshAll();
+}
+
+void ampform::layoutAll()
+{
+    setLayoutSize(float(width()), float(height()));
+    qDebug("ampform resize %d x %d", width(), height());
+    QPalette pal = palette();
+    pal.setBrush(QPalette::Window, QBrush(resPixmap(QStringLiteral("Bg.png"), size())));
+    setPalette(pal);
+
+    m_topBar->setGeometry(layoutRect(0, 0, 1920, 39));
+    m_eqwin->setGeometry(layoutRect(9, 45, 1700, 280));
+    m_eqParam->setGeometry(layoutRect(9, 331, 1620, 300));
+    m_eqSet->setGeometry(layoutRect(1635, 331, 80, 300));
+
+    const int n = std::max(outputCount(), 1);
+    const int pairs = std::max(n / 2, 1);
+    for (int k = 0; k < kBridgeToggles; ++k) {
+        m_btl[size_t(k)]->setVisible(k < n / 2);
+        m_btl[size_t(k)]->setGeometry(layoutRect(k * 1920 / pairs + (1920 / pairs - 69) / 2, 634, 69, 23));
+    }
+    m_separatorY = int(layoutY(634));
+    int b = 1, a = 2;
+    if (n == 6) {
+        b = 45;
+        a = 90;
+    } else if (n == 8) {
+        b = 8;
+        a = 16;
+    } else if (n == 10) {
+        b = 4;
+        a = 8;
+    }
+    for (int ci = 0; ci < kChannelCount; ++ci) {
+        outchn_main *s = m_strips[size_t(ci)];
+        s->setGeometry(layoutRect(b + ci * 1920 / n, 663, 1920 / n - a, 411));
+        s->setIndex(ci);
+        s->showLinkStyles();
+    }
+
+    QFont captionFont(QStringLiteral("Arial"));
+    captionFont.setBold(true);
+    captionFont.setPointSize(std::max(1, layoutFontSize(16)));
+    m_masterCaption->setFont(captionFont);
+    m_masterCaption->setText(getLangText(QStringLiteral("mainvol")));
+    m_masterCaption->setGeometry(layoutRect(1738, 49, 153, 26));
+    m_masterVolume->setGeometry(layoutRect(1738, 75, 153, 200));
+    m_mute->setGeometry(layoutRect(1784, 284, 60, 30));
+    m_hpf->setGeometry(layoutRect(1732, 343, 179, 130));
+    m_hpf->setTitle(getLangText(QStringLiteral("hpf")));
+    m_lpf->setGeometry(layoutRect(1732, 473, 179, 130));
+    m_lpf->setTitle(getLangText(QStringLiteral("lpf")));
+
+    m_router->setGeometry(layoutRect(0, 0, 1299, 766));
+    m_delay->setGeometry(layoutRect(490, 292, 939, 496));
+    m_about->setGeometry(layoutRect(490, 292, 739, 396));
+    m_firmware->resize(int(layoutX(939)), int(layoutY(496)));
+    m_scenes->resize(int(layoutX(945)), int(layoutY(480)));
+    update();
+}
+
+void ampform::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawRect(m_eqwin->geometry().adjusted(-4, -4, 4, 4));
+    p.setPen(kSeparator);
+    p.drawLine(0, m_separatorY, width(), m_separatorY);
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+// The console's one main window and the hub every edit flows through: it owns every editor and
+// secondary window, keeps the current output channel, turns each editor's change signal into the
+// matching command to the amplifier, repeats edits on tied channels, and reacts to a freshly read
+// image by refreshing, relaying out for the model and checking that it serves this model.
+
+#include "tvamparam.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+
+#include <array>
+
+class AboutForm;
+class LanguageTables;
+class QLabel;
+class QPushButton;
+class dspctrlservice;
+class eqParam;
+class eqSet;
+class eqwin;
+class mBTL;
+class mHlpf;
+class mScenesManager;
+class mVolume;
+class menuindex;
+class outchn_delay;
+class outchn_main;
+class outchn_router;
+class upgrade_firmware;
+
+class ampform : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kBridgeToggles = kChannelCount / 2;
+    // Typed on the main window, this word turns debug mode on; the exit letter turns it off again.
+    static constexpr const char *kDebugWord = "kwarp";
+    static constexpr char kDebugExitLetter = 'q';
+
+    // The program's one main window, created on first use.
+    static ampform *instance();
+    ~ampform() override;
+
+    bool isDebugMode() const { return m_debugMode; }
+    int currentChannel() const { return m_current; }
+    // Whether the editors are locked because the amplifier is a model this console does not serve.
+    bool isLocked() const { return m_locked; }
+
+    // ---- for the start-up code and tests ----
+    menuindex *topBar() const { return m_topBar; }
+    eqwin *graph() const { return m_eqwin; }
+    eqParam *bandEditors() const { return m_eqParam; }
+    eqSet *eqModeButtons() const { return m_eqSet; }
+    mHlpf *highPassEditor() const { return m_hpf; }
+    mHlpf *lowPassEditor() const { return m_lpf; }
+    outchn_main *strip(int ci) const { return m_strips[size_t(ci)]; }
+    mBTL *bridgeToggle(int k) const { return m_btl[size_t(k)]; }
+    mVolume *masterVolume() const { return m_masterVolume; }
+    QPushButton *muteButton() const { return m_mute; }
+    outchn_router *routerWindow() const { return m_router; }
+    outchn_delay *delayWindow() const { return m_delay; }
+    mScenesManager *sceneManager() const { return m_scenes; }
+    upgrade_firmware *firmwareWindow() const { return m_firmware; }
+    AboutForm *aboutDialog() const { return m_about; }
+    dspctrlservice *service() const;
+    // Ends the process the way the close command does (tests replace it so the process survives).
+    void setExitHandler(void (*handler)(int code)) { m_exit = handler; }
+
+public slots:
+    void slot_updateParamScene(tvam_param *xx);
+    void slot_getVersion(tvam_param *);
+    void slot_paramChanged(tvam_param *param);
+    void slot_sceneChanged(tvam_scene *scene);
+    void slot_channelchanged_outchn(int chn);
+    void slot_channelchanged_router(int ci);
+    void slot_syswinop(int status);
+    void slot_moveWin(QPoint pos);
+    void slot_indexSelected(int index, QString text);
+    void slot_inSourceChanged();
+    void slot_mainvol_level(float vol);
+    void slot_mute(bool mute);
+    void slot_InEnablesChanged_outs(int ci, int inSrc);
+    void slot_ChnVolChanged_outchn(int ci);
+    void slot_inLevelChanged_outs(int ci, int inSrc);
+    void slot_inLevelChanged_router(int ci, int inSrc);
+    void slot_channelNameIdChanged(int ci);
+    void slot_outdelaychanged(int ci);
+    void slot_phasechanged(int ci);
+    void slot_filterchanged_params(int fi, paramfilter *pf);
+    void slot_filterchanged_hlpf(int fi, paramfilter *pf);
+    void slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *filter);
+    void slot_eqset_reset();
+    void slot_eqset_peqmode(bool set);
+    void slot_eqset_bypass(bool set);
+    // Tied channels.
+    void slot_linkx_vol(int ci, float delta);
+    void slot_linkx_freqslope(int ci, int fi, float delta_freq, float delta_type, float delta);
+    void slot_linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
+                            int delta_enable);
+    void slot_linkeq_changed(int ci, bool s);
+    void slot_linkx_changed(int ci, bool s);
+    void slot_btlChange(int idx, bool binded);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    ampform();
+    void createEditors();
+    void createStrips();
+    void createWindows();
+    void connectEditors();
+
+    void selectChannelFromStrip(int ci);
+    void selectChannelFromRouter(int ci);
+    void loadEditors(int ci);
+    void reloadEditors(int ci);
+    void imageArrived(const tvam_param *image);
+    void repairLevels(tvam_scene *scene);
+    void refreshViews();
+    void fullRefresh();
+    void relayoutChannels();
+    void deviceCheck();
+    void setLocked(bool locked);
+    void factoryRestore();
+    void retranslate();
+    void layoutAll();
+    void closeConsole();
+    int outputCount() const;
+    // The filter record fi (0..32) of channel ci.
+    paramfilter *filterOf(int ci, int fi) const;
+    void logChannelVolume(int ci) const;
+
+    int m_separatorY = 0;
+    menuindex *m_topBar = nullptr;
+    eqwin *m_eqwin = nullptr;
+    eqParam *m_eqParam = nullptr;
+    eqSet *m_eqSet = nullptr;
+    std::array<mBTL *, kBridgeToggles> m_btl{};
+    std::array<outchn_main *, kChannelCount> m_strips{};
+    outchn_router *m_router = nullptr;
+    outchn_delay *m_delay = nullptr;
+    QLabel *m_masterCaption = nullptr;
+    mVolume *m_masterVolume = nullptr;
+    QPushButton *m_mute = nullptr;
+    mHlpf *m_hpf = nullptr;
+    mHlpf *m_lpf = nullptr;
+    upgrade_firmware *m_firmware = nullptr;
+    mScenesManager *m_scenes = nullptr;
+    AboutForm *m_about = nullptr;
+    int m_current = -1;
+    LanguageTables *m_lang = nullptr;
+    bool m_debugMode = false;
+    QString m_typed;
+    bool m_locked = false;
+    void (*m_exit)(int code) = nullptr;
+};

@@ -1,0 +1,405 @@
+// The whole console end to end: the real main window on the virtual amplifier, offscreen. One
+// amplifier stands on the bench for the whole run; tests re-plug and re-tune it rather than replace it,
+// as an installer would.
+
+#include "aboutform.h"
+#include "ampform.h"
+#include "deviceinfo.h"
+#include "dialogs.h"
+#include "dspctrlservice.h"
+#include "eqparam.h"
+#include "eqset.h"
+#include "eqwin.h"
+#include "languagetables.h"
+#include "linktables.h"
+#include "mbtl.h"
+#include "menuindex.h"
+#include "mhlpf.h"
+#include "mscenesmanager.h"
+#include "mvolume.h"
+#include "outchn_delay.h"
+#include "outchn_main.h"
+#include "programfolder.h"
+#include "upgrade_firmware.h"
+#include "virtualamp.h"
+#include "virtualhidbus.h"
+
+#include "demotuning.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kSyncWaitMs = 20000;
+int g_exitCode = 1000;
+
+void recordExit(int code)
+{
+    g_exitCode = code;
+}
+
+template <typename T> QByteArray bytesOf(const T &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(&v), int(sizeof(T)));
+}
+
+QVector<CommPacket> requests(const sim::VirtualAmp &amp, uint32_t code)
+{
+    QVector<CommPacket> out;
+    for (const sim::WireRecord &r : amp.wireLog()) {
+        if (!r.fromConsole)
+            continue;
+        CommPacket p;
+        std::memcpy(&p, r.bytes.constData(), kPacketBytes);
+        if (p.CmdCode == code)
+            out.append(p);
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_console : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void startupSynchronises();
+    void unservicedModelLocks();
+    void oneEditPerEditor();
+    void linking();
+    void models_data();
+    void models();
+    void languages();
+    void factoryRestore();
+    void closing_data();
+    void closing();
+    void replugResynchronises();
+
+private:
+    // Re-plugs the amplifier so the console reads it afresh, and waits until it has.
+    void resync();
+    QString indicatorText() const;
+
+    std::unique_ptr<sim::VirtualAmp> m_amp;
+    QTemporaryDir m_dir;
+    ampform *m_win = nullptr;
+};
+
+void tst_console::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    setProgramFolderOverride(m_dir.path());
+    dialogs::setScripted(true);
+    LanguageTables::instance().setLangMap(0);
+    setHidSeam(sim::VirtualHidBus::seam());
+    m_amp = std::make_unique<sim::VirtualAmp>(kPidWholeImage, 0x6A00A331, 0x00010203, true);
+    m_amp->setRestartDelayMs(0);
+    sim::seedDemoTuning(*m_amp);
+    m_win = ampform::instance();
+    m_win->setExitHandler(recordExit);
+    m_win->service()->usbApi()->setReplyLimits(2000, 2000);
+    m_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_win));
+    QTRY_VERIFY_WITH_TIMEOUT(m_win->topBar()->isSynchronised(), kSyncWaitMs);
+}
+
+void tst_console::init()
+{
+    dialogs::clearQueues();
+    dialogs::clearShown();
+    m_amp->clearFaults();
+}
+
+void tst_console::cleanupTestCase()
+{
+    // The window lives to the end of the process, as in the product; only the cable goes.
+    m_amp->unplug();
+}
+
+QString tst_console::indicatorText() const
+{
+    return m_win->topBar()->connectionIndicator()->text();
+}
+
+void tst_console::resync()
+{
+    m_amp->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_win->topBar()->isSynchronised(), kSyncWaitMs);
+    m_amp->clearWireLog();
+    m_amp->plug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_win->topBar()->isSynchronised(), kSyncWaitMs);
+}
+
+void tst_console::startupSynchronises()
+{
+    QCOMPARE(indicatorText(), QStringLiteral("Connected"));
+    QVERIFY(m_win->topBar()->connectionIndicator()->isChecked());
+    // The console holds the amplifier's image; the views show it.
+    QCOMPARE(bytesOf(*liveParam()), bytesOf(m_amp->image()));
+    QCOMPARE(currentOutputChannelCount(), 10);
+    QVERIFY(!m_win->strip(9)->isHidden());
+    QVERIFY(m_win->strip(10)->isHidden());
+    QVERIFY(!m_win->isLocked());
+}
+
+void tst_console::unservicedModelLocks()
+{
+    m_amp->setModelId(0x4800A431);
+    resync();
+    QVERIFY(m_win->isLocked());
+    QTRY_VERIFY(!dialogs::shown().isEmpty());
+    QCOMPARE(dialogs::shown().last().title, QStringLiteral("Tips"));
+    QCOMPARE(dialogs::shown().last().text, QStringLiteral("The Device is not matched"));
+    QVERIFY(!m_win->strip(0)->isEnabled());
+    QVERIFY(m_win->firmwareWindow()->isEnabled());
+    QVERIFY(!m_win->topBar()->connectionIndicator()->isChecked());
+
+    // The debug word unlocks and shows the marker; the exit letter locks again.
+    QTest::keyClicks(m_win, QStringLiteral("kwarp"));
+    QVERIFY(m_win->isDebugMode());
+    QVERIFY(!m_win->isLocked());
+    QVERIFY(!m_win->topBar()->debugMarker()->text().isEmpty());
+    QTest::keyClick(m_win, ampform::kDebugExitLetter);
+    QVERIFY(!m_win->isDebugMode());
+    QVERIFY(m_win->isLocked());
+    QVERIFY(m_win->topBar()->debugMarker()->text().isEmpty());
+
+    m_amp->setModelId(0x6A00A331);
+    resync();
+    QVERIFY(!m_win->isLocked());
+}
+
+void tst_console::oneEditPerEditor()
+{
+    tvam_param &live = *liveParam();
+    m_amp->clearWireLog();
+
+    // A level drag on strip 2 reaches the amplifier as one channel-volume command.
+    outchn_main *s2 = m_win->strip(2);
+    s2->slot_level_db(-12.5f);
+    const QVector<CommPacket> vol = requests(*m_amp, CmdCode_OutChnVol);
+    QCOMPARE(vol.size(), 1);
+    const ParamPayload expected = payloadOutChnVol(live, 2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(vol[0].Data), 48),
+             QByteArray(reinterpret_cast<const char *>(expected.words), 48));
+    QCOMPARE(live.scene.outchn[2].volOut, -12.5f);
+
+    // One edit of every other kind.
+    s2->slot_mute(true);
+    s2->slot_phase(true);
+    live.scene.outchn[3].delay = 2.75f;
+    emit m_win->delayWindow()->outdelaychanged(3);
+    s2->slot_cbs_EnableChanged(4, QString(), true);
+    *inLevelOf(&live.scene.outchn[1], live.sys.inSrc, 2) = -7.0f;
+    m_win->slot_inLevelChanged_router(1, 2);
+    live.scene.outchn[5].channelNameId = 17;
+    m_win->slot_channelNameIdChanged(5);
+    m_win->bandEditors()->slot_gainChanged(6, 4.5f);
+    m_win->highPassEditor()->slot_slopeChanged(6);
+    m_win->masterVolume()->slot_valueChanged_db_knob(-20.0f);
+    m_win->muteButton()->setChecked(true);
+    m_win->muteButton()->setChecked(false);
+    m_win->topBar()->sourceSelector()->setCurrentIndex(1);
+    m_win->topBar()->subGainSelector()->setCurrentIndex(3);
+
+    QCOMPARE(live.scene.outchn[5].lpf.freq, 150.0f); // the speaker position's crossover preset
+    QCOMPARE(live.sys.vol_output, -20.0f);
+    QVERIFY(requests(*m_amp, CmdCode_ChannelNameId).size() == 1);
+    QVERIFY(requests(*m_amp, CmdCode_InSource).size() >= 1);
+    QVERIFY(requests(*m_amp, CmdCode_SubInfo).size() >= 1);
+    // After all of it, the amplifier holds exactly what the console holds.
+    QCOMPARE(bytesOf(m_amp->image()), bytesOf(live));
+    QCOMPARE(bytesOf(m_amp->w5Param()), bytesOf(*liveW5Param()));
+}
+
+void tst_console::linking()
+{
+    tvam_param &live = *liveParam();
+    // Link X: channels 0 and 2 in group 3; channel 2 stops at -40 while channel 0 goes on.
+    linkX[0] = linkX[2] = 3;
+    live.scene.outchn[0].volOut = -10.0f;
+    live.scene.outchn[2].volOut = -38.0f;
+    QVERIFY(m_win->service()->SenOutChnVol(0) && m_win->service()->SenOutChnVol(2));
+    live.scene.outchn[0].volOut = -15.0f; // the strip's own edit, then the tied channels follow
+    QVERIFY(m_win->service()->SenOutChnVol(0));
+    m_win->slot_linkx_vol(0, -5.0f);
+    QCOMPARE(live.scene.outchn[2].volOut, -40.0f);
+    QCOMPARE(m_amp->image().scene.outchn[2].volOut, -40.0f);
+    linkX[0] = linkX[2] = 0;
+
+    // Link EQ: band 7 is copied to the EQ partner; a crossover edit through the graph is not.
+    linkEQ[1] = linkEQ[4] = 2;
+    live.scene.outchn[1].peq[7] = paramfilter{1.0f, 777.0f, -5.5f, 4.0f, 0.0f};
+    QVERIFY(m_win->service()->SendPeqBand(1, 7));
+    m_win->slot_linkeq_filter(1, 7, 0, 0, 0, 0);
+    QCOMPARE(m_amp->image().scene.outchn[4].peq[7].freq, 777.0f);
+    const float hpfBefore = live.scene.outchn[4].hpf.freq;
+    live.scene.outchn[1].hpf.freq = 333.0f;
+    QVERIFY(m_win->service()->SendHpf(1, kFilterHpf));
+    m_win->slot_linkeq_filter(1, kFilterHpf, 0, 0, 0, 0);
+    QCOMPARE(live.scene.outchn[4].hpf.freq, hpfBefore);
+    linkEQ[1] = linkEQ[4] = 0;
+
+    // Bridging pair 1 makes channel 2 current, greys channel 3 out and clears their groups.
+    linkX[2] = linkEQ[3] = 5;
+    m_win->bridgeToggle(1)->setChecked(true);
+    m_win->slot_btlChange(1, true);
+    QCOMPARE(m_win->currentChannel(), 2);
+    QVERIFY(!m_win->strip(3)->isEnabled());
+    QCOMPARE(linkX[2], 0);
+    QCOMPARE(linkEQ[3], 0);
+    // A bridged pair carries crossovers and bands without any group.
+    live.scene.outchn[2].lpf.freq = 4444.0f;
+    QVERIFY(m_win->service()->SendLpf(2, kFilterLpf));
+    m_win->slot_linkx_freqslope(2, kFilterLpf, 0, 0, 0);
+    QCOMPARE(m_amp->image().scene.outchn[3].lpf.freq, 4444.0f);
+    live.scene.outchn[2].peq[3].gain = 2.5f;
+    QVERIFY(m_win->service()->SendPeqBand(2, 3));
+    m_win->slot_linkeq_filter(2, 3, 0, 0, 0, 0);
+    QCOMPARE(m_amp->image().scene.outchn[3].peq[3].gain, 2.5f);
+    m_win->slot_btlChange(1, false);
+    QVERIFY(m_win->strip(3)->isEnabled());
+
+    // With 8 outputs, channel 10 sits outside the model and takes no part.
+    setCurrentOutputChannelCount(8);
+    linkX[3] = linkX[10] = 4;
+    const float level10 = live.scene.outchn[10].volOut;
+    live.scene.outchn[3].volOut -= 2.0f;
+    QVERIFY(m_win->service()->SenOutChnVol(3));
+    m_win->slot_linkx_vol(3, -2.0f);
+    QCOMPARE(live.scene.outchn[10].volOut, level10);
+    linkX[3] = linkX[10] = 0;
+    applyModelChannelCounts(live.sys.modelId);
+    QCOMPARE(bytesOf(m_amp->image()), bytesOf(live));
+}
+
+void tst_console::models_data()
+{
+    QTest::addColumn<uint>("model");
+    QTest::addColumn<int>("strips");
+    QTest::addColumn<int>("bridges");
+    QTest::addColumn<int>("sources");
+    QTest::addColumn<bool>("subShown");
+    QTest::addRow("PRC-QE7") << 0x4800A331u << 8 << 4 << 3 << false;
+    QTest::addRow("PRC-QE14") << 0x6A00A332u << 10 << 5 << 5 << true;
+    QTest::addRow("TOBRAN417") << 0x4800A501u << 8 << 4 << 1 << false;
+}
+
+void tst_console::models()
+{
+    QFETCH(uint, model);
+    QFETCH(int, strips);
+    QFETCH(int, bridges);
+    QFETCH(int, sources);
+    QFETCH(bool, subShown);
+    m_amp->setModelId(model);
+    resync();
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        QCOMPARE(m_win->strip(ci)->isHidden(), ci >= strips);
+    for (int k = 0; k < ampform::kBridgeToggles; ++k)
+        QCOMPARE(m_win->bridgeToggle(k)->isHidden(), k >= bridges);
+    QCOMPARE(m_win->topBar()->sourceSelector()->count(), sources);
+    QCOMPARE(m_win->topBar()->subSourceSelector()->isHidden(), !subShown);
+    m_amp->setModelId(0x6A00A331);
+    resync();
+}
+
+void tst_console::languages()
+{
+    m_win->slot_indexSelected(22, QString());
+    QCOMPARE(LanguageTables::instance().getLangMapType(), 1);
+    QCOMPARE(m_win->topBar()->commandButton(1)->text(), getLangText(QStringLiteral("scene")));
+    QCOMPARE(getLangText(QStringLiteral("mainvol")), QString::fromUtf8("主音量"));
+    m_win->slot_indexSelected(20, QString());
+    QCOMPARE(LanguageTables::instance().getLangMapType(), 0);
+    QCOMPARE(m_win->topBar()->commandButton(1)->text(), QStringLiteral("Scene"));
+}
+
+void tst_console::factoryRestore()
+{
+    m_amp->clearWireLog();
+    dialogs::queueButton(QMessageBox::Ok); // are you sure
+    dialogs::queueButton(QMessageBox::Ok); // restored
+    m_win->slot_indexSelected(12, QString());
+    QCOMPARE(requests(*m_amp, CmdCode_FactoryRestore).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requests(*m_amp, CmdCode_Restore_Finish).size(), 1, kSyncWaitMs);
+    QCOMPARE(liveParam()->sys.inSrc, 0);
+    // Slot 0 (the defaults now) is what the console shows.
+    tvam_scene defaults;
+    initDefaultScene(&defaults);
+    QCOMPARE(bytesOf(liveParam()->scene), bytesOf(defaults));
+
+    // Cancelled: nothing is sent.
+    m_amp->clearWireLog();
+    dialogs::queueButton(QMessageBox::Cancel);
+    m_win->slot_indexSelected(12, QString());
+    QCOMPARE(requests(*m_amp, CmdCode_FactoryRestore).size(), 0);
+    sim::seedDemoTuning(*m_amp);
+    resync();
+}
+
+void tst_console::closing_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<bool>("differs");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("exits");
+    QTest::addRow("whole-image device never asks") << int(kPidWholeImage) << true << 0 << false << true;
+    QTest::addRow("channel pairs, scene unchanged") << int(kPidChannelPairs) << false << 0 << false << true;
+    QTest::addRow("channel pairs, changed, No")
+        << int(kPidChannelPairs) << true << int(QMessageBox::No) << true << false;
+    QTest::addRow("channel pairs, changed, Yes")
+        << int(kPidChannelPairs) << true << int(QMessageBox::Yes) << true << true;
+}
+
+void tst_console::closing()
+{
+    QFETCH(int, pid);
+    QFETCH(bool, differs);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, exits);
+    m_amp->setProductId(uint16_t(pid));
+    resync();
+    if (differs)
+        liveParam()->scene.outchn[0].peq[0].gain += 1.0f; // edited since the scene was read
+    if (answer)
+        dialogs::queueButton(QMessageBox::StandardButton(answer));
+    g_exitCode = 1000;
+    QFile::remove(programFilePath(QStringLiteral("q7.dat")));
+    m_win->slot_syswinop(2);
+    QCOMPARE(!dialogs::shown().isEmpty(), asked);
+    QCOMPARE(g_exitCode, exits ? 0 : 1000);
+    if (exits) {
+        QFile q7(programFilePath(QStringLiteral("q7.dat")));
+        QVERIFY(q7.open(QIODevice::ReadOnly));
+        QCOMPARE(q7.readAll(), bytesOf(*liveParam()));
+    }
+    m_amp->setProductId(kPidWholeImage);
+    resync();
+}
+
+void tst_console::replugResynchronises()
+{
+    m_amp->unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(indicatorText(), QStringLiteral("Disconnected"), kSyncWaitMs);
+    tvam_param changed = m_amp->image();
+    changed.sys.vol_output = -3.0f;
+    m_amp->setImage(changed);
+    m_amp->plug();
+    QTRY_COMPARE_WITH_TIMEOUT(indicatorText(), QStringLiteral("Connected"), kSyncWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(liveParam()->sys.vol_output, -3.0f, kSyncWaitMs);
+}
+
+QTEST_MAIN(tst_console)
+#include "tst_console.moc"

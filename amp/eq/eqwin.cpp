@@ -170,6 +170,10 @@ bool eqwin::curveVisible(int ci) const
 
 void eqwin::Event10Ms()
 {
+    // The graph keeps its 10 ms schedule, but a tick whose frame would come out identical to the one
+    // on screen repaints nothing: an idle console then costs almost no CPU.
+    if (!m_frame.isNull() && frameKey() == m_frameKey && m_frame.size() == size() * devicePixelRatioF())
+        return;
     update();
 }
 

@@ -8,17 +8,32 @@
 #include "layoutscale.h"
 #include "virtualamp.h"
 
+#include "ampform.h"
+#include "eqparam.h"
 #include "eqset.h"
 #include "eqwin.h"
 #include "filterinput_lineedit.h"
+#include "languagetables.h"
 #include "mbtl.h"
 #include "mcheckbox.h"
+#include "menuindex.h"
+#include "mhlpf.h"
 #include "mlabel.h"
+#include "mscenesmanager.h"
 #include "mvolume.h"
+#include "outchn_delay.h"
+#include "outchn_main.h"
+#include "outchn_router.h"
+#include "programfolder.h"
+#include "upgrade_firmware.h"
+#include "virtualhidbus.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -91,6 +106,81 @@ QWidget *controlsRow()
     return row;
 }
 
+// Renders a top-level window as it shows itself (it sizes and lays itself out when shown).
+bool renderWindow(const QString &folder, const QString &name, QWidget *w)
+{
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    w->show();
+    QApplication::processEvents();
+    const bool ok = w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(name));
+    w->hide();
+    return ok;
+}
+
+// The strips of the current model side by side, as the main window lays them out.
+bool renderStripRow(const QString &folder)
+{
+    const int n = currentOutputChannelCount();
+    const int a = n == 6 ? 90 : n == 8 ? 16 : n == 10 ? 8 : 2;
+    QWidget row;
+    row.setAutoFillBackground(true);
+    QPalette pal = row.palette();
+    pal.setColor(QPalette::Window, kBackdrop);
+    row.setPalette(pal);
+    for (int ci = 0; ci < n; ++ci) {
+        auto *s = new outchn_main(&row);
+        s->setIndex(ci);
+        s->setChannelParam(&liveParam()->scene.outchn[ci]);
+        s->adaptToDevice(false);
+        s->setCurrent(ci == 2);
+        s->setGeometry(layoutRect(ci * 1920 / n, 0, 1920 / n - a, 411));
+        s->refresh();
+        s->showLinkStyles();
+    }
+    return render(folder, QStringLiteral("channel_strips"), &row, QRect(0, 0, 1920, 411));
+}
+
+// The whole console on the demo amplifier, synchronised, at both screen sizes and in two languages.
+bool renderConsole(const QString &folder)
+{
+    QTemporaryDir files; // config.dat and q7.dat of this run
+    setProgramFolderOverride(files.path());
+    sim::VirtualAmp amp(kPidWholeImage, 0x6A00A331, 0x00010203, true);
+    sim::seedDemoTuning(amp);
+    setHidSeam(sim::VirtualHidBus::seam());
+    ampform *win = ampform::instance();
+    win->setAttribute(Qt::WA_DontShowOnScreen);
+    win->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!win->topBar()->isSynchronised() && clock.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!win->topBar()->isSynchronised()) {
+        std::printf("FAILED the console did not synchronise\n");
+        return false;
+    }
+    bool ok = true;
+    for (int lang : {0, 1}) {
+        win->slot_indexSelected(lang == 0 ? 20 : 22, QString());
+        for (QSize sz : {QSize(1366, 768), QSize(1920, 1080)}) {
+            win->resize(sz);
+            QApplication::processEvents();
+            const QString name = QStringLiteral("console_%1x%2_%3")
+                                     .arg(sz.width())
+                                     .arg(sz.height())
+                                     .arg(lang == 0 ? QStringLiteral("en") : QStringLiteral("zh"));
+            const bool saved = win->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+            std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(name));
+            ok &= saved;
+        }
+    }
+    win->slot_indexSelected(20, QString());
+    amp.unplug();
+    QApplication::processEvents();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -101,7 +191,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
+    // A review tool: its language choice and files never reach the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     initConsoleResources();
+    LanguageTables::instance().setLangMap(0);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
 
@@ -140,6 +233,29 @@ int main(int argc, char *argv[])
         graph.channelButton(ci)->setOn(true);
     graph.refreshAll();
     ok &= render(folder, QStringLiteral("eq_graph"), &graph, QRect(0, 0, 1700, 280));
+
+    eqParam bands;
+    bands.setChannelIndex(2);
+    bands.setBandRecords(liveParam()->scene.outchn[2].peq);
+    bands.loadBands();
+    ok &= render(folder, QStringLiteral("eq_bands"), &bands, QRect(0, 0, 1620, 300));
+    mHlpf hpf;
+    hpf.setTitle(getLangText(QStringLiteral("hpf")));
+    hpf.bindFilter(kFilterHpf, &liveParam()->scene.outchn[2].hpf);
+    ok &= render(folder, QStringLiteral("crossover_hpf"), &hpf, QRect(0, 0, 179, 130));
+
+    ok &= renderStripRow(folder);
+    outchn_delay delay;
+    delay.setChannelParams(liveParam()->scene.outchn);
+    delay.adaptToDevice(false);
+    ok &= renderWindow(folder, QStringLiteral("delay_window"), &delay);
+    outchn_router router;
+    router.setChannelParams(liveParam()->scene.outchn);
+    router.adaptToDevice(false);
+    router.refresh();
+    ok &= renderWindow(folder, QStringLiteral("router_window"), &router);
+
+    ok &= renderConsole(folder);
 
     return ok ? 0 : 1;
 }

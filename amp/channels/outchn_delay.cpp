@@ -7,6 +7,7 @@
 #include "mlabel.h"
 #include "outchn_delay_values.h"
 #include "speakernames.h"
+#include "windowchrome.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -28,12 +29,6 @@ constexpr int kWindowWidth = 930;
 constexpr int kWindowHeightPerRow = 65;
 constexpr int kTitleBarHeight = 36;
 const QRect kTitleRect(9, 6, 160, 29);
-constexpr int kCloseRightOffset = 42;
-constexpr int kCloseTop = 6;
-const QSize kCloseSize(36, 20);
-constexpr int kFrameLeft = 6;
-constexpr int kFrameTop = 30;
-constexpr int kFrameMargin = 6;
 constexpr int kTableLeft = 39;
 constexpr int kTableSideSpace = 2 * kTableLeft;
 constexpr int kHeaderTop = 53;
@@ -54,15 +49,8 @@ constexpr double kSquareRadius = 2.0;
 constexpr int kTitleFontSize = 16;
 constexpr int kCellFontSize = 13;
 constexpr int kPhaseFontSize = 16;
-const char *const kFontFamily = "Arial";
 
-const QColor kWindowBackground(16, 16, 16);
-const char *const kTitleBarStyle = "background-color:rgb(99,99,99);";
-const char *const kTitleStyle = "color:white;";
 const char *const kCaptionStyle = "color:white;";
-const char *const kFrameStyle =
-    "QWidget{\nborder:4px solid white;\nborder-radius:5px;\nbackground-color:gray;\n"
-    "border-image:url(:/res/imgs/Bg.png);\n}";
 const char *const kCellStyle =
     "QLineEdit{\nbackground-color:black;\nborder:1px solid white;\ncolor:lightgray;\nborder-radius:3px;\n}";
 // The slider and the spin box sit on black cells; they keep the cells' light grey so they read as
@@ -76,7 +64,6 @@ const char *const kSliderStyle =
 const QColor kPhaseBase(Qt::black);
 const QColor kPhaseText(Qt::lightGray);
 const QColor kPhaseButton(60, 60, 60);
-const char *const kCloseImage = "close0.png";
 const char *const kTitleKey = "delay";
 const std::array<const char *, outchn_delay_title::kCaptionCount> kCaptionKeys{
     "delay.ch.name", "delay.ms",  "delay.delay", "delay.cm",
@@ -101,15 +88,6 @@ public:
         return pattern.match(input).hasMatch() ? Acceptable : Invalid;
     }
 };
-
-QFont scaledFont(int designSize, bool bold = false)
-{
-    QFont font(QString::fromLatin1(kFontFamily));
-    // A collapsed main window must not hand Qt a point size of 0.
-    font.setPointSize(std::max(1, layoutFontSize(designSize)));
-    font.setBold(bold);
-    return font;
-}
 
 int outputRows()
 {
@@ -391,17 +369,7 @@ outchn_delay::outchn_delay()
     : m_title(new mLabel(this)), m_close(new mLabel(this)), m_titleBar(new QLabel(this)),
       m_frame(new QWidget(this)), m_header(nullptr)
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kWindowBackground);
-    setPalette(pal);
-    setAutoFillBackground(true);
-
-    m_titleBar->setStyleSheet(QString::fromLatin1(kTitleBarStyle));
-    m_title->setStyleSheet(QString::fromLatin1(kTitleStyle));
-    m_close->setCursor(Qt::PointingHandCursor);
-    // A plain QWidget paints its style sheet only with this attribute.
-    m_frame->setAttribute(Qt::WA_StyledBackground);
-    m_frame->setStyleSheet(QString::fromLatin1(kFrameStyle));
+    styleWindowChrome(this, {m_titleBar, m_frame, m_title, m_close});
 
     // The header and rows are the window's children, not the frame's: the frame's style sheet would
     // give every cell its border and background image.
@@ -530,14 +498,7 @@ void outchn_delay::layoutChildren()
 {
     const int w = qRound(designX(width()));
     const int h = qRound(designY(height()));
-    m_titleBar->setGeometry(layoutRect(0, 0, w, kTitleBarHeight));
-    m_title->setGeometry(layoutRect(kTitleRect.x(), kTitleRect.y(), kTitleRect.width(), kTitleRect.height()));
-    m_title->setFont(scaledFont(kTitleFontSize, true));
-    const QRect close = layoutRect(w - kCloseRightOffset, kCloseTop, kCloseSize.width(), kCloseSize.height());
-    m_close->setGeometry(close);
-    m_close->setPixmap(resPixmap(QString::fromLatin1(kCloseImage), close.size()));
-    m_frame->setGeometry(layoutRect(kFrameLeft, kFrameTop, std::max(0, w - 2 * kFrameMargin),
-                                    std::max(0, h - kFrameTop - kFrameMargin)));
+    layoutWindowChrome({m_titleBar, m_frame, m_title, m_close}, w, h, kTitleRect, kTitleFontSize);
     m_header->setGeometry(
         layoutRect(kTableLeft, kHeaderTop, std::max(0, w - kTableSideSpace), kHeaderHeight));
     for (int i = 0; i < kChannelCount; ++i) {

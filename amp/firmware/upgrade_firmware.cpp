@@ -9,6 +9,7 @@
 #include "layoutscale.h"
 #include "mlabel.h"
 #include "tvamparam.h"
+#include "windowchrome.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -102,17 +103,7 @@ upgrade_firmware::upgrade_firmware()
       m_browse(new eqBtn(BrowseButton, this)), m_upgrade(new eqBtn(UpgradeButton, this)),
       m_progress(new QProgressBar(this)), m_status(new QLabel(this))
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kWindowBackground);
-    setPalette(pal);
-    setAutoFillBackground(true);
-
-    m_titleBar->setStyleSheet(QString::fromLatin1(kTitleBarStyle));
-    // A plain QWidget paints its style sheet only with this attribute.
-    m_frame->setAttribute(Qt::WA_StyledBackground);
-    m_frame->setStyleSheet(QString::fromLatin1(kFrameStyle));
-    m_title->setStyleSheet(QString::fromLatin1(kTextStyle));
-    m_close->setCursor(Qt::PointingHandCursor);
+    styleWindowChrome(this, {m_titleBar, m_frame, m_title, m_close});
     m_caption->setStyleSheet(QString::fromLatin1(kTextStyle));
     m_status->setStyleSheet(QString::fromLatin1(kStatusStyle));
     // The field shows the file Browse chose and checked against the model; typing a name in would
@@ -200,14 +191,7 @@ void upgrade_firmware::layoutChildren()
 {
     const int w = qRound(designX(width()));
     const int h = qRound(designY(height()));
-    m_titleBar->setGeometry(layoutRect(0, 0, w, kTitleBarHeight));
-    m_title->setGeometry(scaled(kTitleRect));
-    m_title->setFont(scaledFont(kTitleFontSize, true));
-    const QRect close = layoutRect(w - kCloseRightOffset, kCloseTop, kCloseSize.width(), kCloseSize.height());
-    m_close->setGeometry(close);
-    m_close->setPixmap(resPixmap(QString::fromLatin1(kCloseImage), close.size()));
-    m_frame->setGeometry(layoutRect(kFrameLeft, kFrameTop, std::max(0, w - 2 * kFrameMargin),
-                                    std::max(0, h - kFrameTop - kFrameMargin)));
+    layoutWindowChrome({m_titleBar, m_frame, m_title, m_close}, w, h, kTitleRect, kTitleFontSize);
 
     const QFont text = scaledFont(kTextFontSize);
     const std::pair<QWidget *, QRect> places[] = {{m_caption, kCaptionRect},   {m_path, kPathRect},

@@ -19,12 +19,6 @@ constexpr int kWindowWidth = 939;
 constexpr int kWindowHeight = 496;
 constexpr int kTitleBarHeight = 36;
 constexpr QRect kTitleRect(12, 4, 400, 29);
-constexpr int kCloseRightOffset = 42;
-constexpr int kCloseTop = 6;
-constexpr QSize kCloseSize(36, 20);
-constexpr int kFrameLeft = 6;
-constexpr int kFrameTop = 30;
-constexpr int kFrameMargin = 6;
 constexpr QRect kCaptionRect(60, 80, 600, 34);
 constexpr QRect kPathRect(60, 122, 610, 46);
 constexpr QRect kBrowseRect(690, 122, 189, 46);
@@ -35,15 +29,9 @@ constexpr QRect kUpgradeRect(370, 350, 200, 58);
 constexpr int kTitleFontSize = 16;
 constexpr int kTextFontSize = 18;
 constexpr int kButtonFontSize = 18;
-constexpr const char *kFontFamily = "Arial";
 
-inline const QColor kWindowBackground(16, 16, 16);
-constexpr const char *kTitleBarStyle = "background-color:rgb(99,99,99);";
 constexpr const char *kTextStyle = "color:white;";
 constexpr const char *kStatusStyle = "color:rgb(255,170,0);";
-constexpr const char *kFrameStyle =
-    "QWidget{\nborder:4px solid white;\nborder-radius:5px;\nbackground-color:gray;\n"
-    "border-image:url(:/res/imgs/Bg.png);\n}";
 // The field's text colours come from its palette: a style sheet colour would paint the placeholder in
 // the same colour as a chosen path.
 constexpr const char *kPathStyle =
@@ -58,16 +46,6 @@ constexpr const char *kProgressStyle =
     "text-align:center;}"
     "QProgressBar::chunk{background-color:rgb(0,127,255);}";
 inline const QColor kPlaceholderColour(130, 130, 130);
-constexpr const char *kCloseImage = "close0.png";
-
-inline QFont scaledFont(int designSize, bool bold = false)
-{
-    QFont font(QString::fromLatin1(kFontFamily));
-    // A collapsed main window must not hand Qt a point size of 0.
-    font.setPointSize(std::max(1, layoutFontSize(designSize)));
-    font.setBold(bold);
-    return font;
-}
 
 inline QRect scaled(const QRect &design)
 {

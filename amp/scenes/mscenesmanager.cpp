@@ -10,6 +10,7 @@
 #include "mlabel.h"
 #include "mscenesmanager_com.h"
 #include "scenefiles.h"
+#include "windowchrome.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -28,12 +29,6 @@ constexpr int kWindowWidth = 945;
 constexpr int kWindowHeight = 480;
 constexpr int kTitleBarHeight = 36;
 const QRect kTitleRect(12, 4, 400, 29);
-constexpr int kCloseRightOffset = 42;
-constexpr int kCloseTop = 6;
-const QSize kCloseSize(36, 20);
-constexpr int kFrameLeft = 6;
-constexpr int kFrameTop = 30;
-constexpr int kFrameMargin = 6;
 
 constexpr int kContentLeft = 60;
 constexpr int kContentWidth = 825;
@@ -61,23 +56,16 @@ constexpr int kTitleFontSize = 16;
 constexpr int kPresetFontSize = 23;
 constexpr int kOpFontSize = 17;
 constexpr int kLabelFontSize = 18;
-const char *const kFontFamily = "Arial";
 constexpr int kPercent = 100;
 constexpr int kCaptionPadding = 6;
 constexpr int kSmallestCaptionPoints = 6;
 
-const QColor kWindowBackground(16, 16, 16);
-const char *const kTitleBarStyle = "background-color:rgb(99,99,99);";
 const char *const kTextStyle = "color:white;";
 const char *const kStatusStyle = "color:rgb(255,170,0);";
-const char *const kFrameStyle =
-    "QWidget{\nborder:4px solid white;\nborder-radius:5px;\nbackground-color:gray;\n"
-    "border-image:url(:/res/imgs/Bg.png);\n}";
 const char *const kProgressStyle =
     "QProgressBar{border:1px solid white;border-radius:3px;background-color:black;color:white;"
     "text-align:center;}"
     "QProgressBar::chunk{background-color:rgb(0,127,255);}";
-const char *const kCloseImage = "close0.png";
 
 // The button looks: operations orange when they may run and grey when not; preset buttons orange with
 // the text telling selected (red) from current (green) from the rest (white), grey when the slot is
@@ -100,15 +88,6 @@ const char *const kOpKeys[mScenesManager::kOperationCount] = {
     "scene.Save File", "scene.Load File", "scene.Save All", "scene.Load All"};
 // Operations below this index name the selected slot in their caption.
 constexpr int kNumberedOps = mScenesManager::OpSaveAll;
-
-QFont scaledFont(int designSize, bool bold = false)
-{
-    QFont font(QString::fromLatin1(kFontFamily));
-    // A collapsed main window must not hand Qt a point size of 0.
-    font.setPointSize(std::max(1, layoutFontSize(designSize)));
-    font.setBold(bold);
-    return font;
-}
 
 // The design font, made smaller when the caption would not fit the button (the Russian table shows
 // the long keys themselves).
@@ -166,17 +145,7 @@ mScenesManager::mScenesManager()
       m_status(new QLabel(this)), m_progress(new QProgressBar(this)), m_com(new mScenesManager_com(this)),
       m_progressTimer(this)
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kWindowBackground);
-    setPalette(pal);
-    setAutoFillBackground(true);
-
-    m_titleBar->setStyleSheet(QString::fromLatin1(kTitleBarStyle));
-    // A plain QWidget paints its style sheet only with this attribute.
-    m_frame->setAttribute(Qt::WA_StyledBackground);
-    m_frame->setStyleSheet(QString::fromLatin1(kFrameStyle));
-    m_title->setStyleSheet(QString::fromLatin1(kTextStyle));
-    m_close->setCursor(Qt::PointingHandCursor);
+    styleWindowChrome(this, {m_titleBar, m_frame, m_title, m_close});
     connect(m_close, &mLabel::onclicked, this, &mScenesManager::slot_onclose);
     for (QLabel *label : {m_current, m_selectedLabel})
         label->setStyleSheet(QString::fromLatin1(kTextStyle));
@@ -325,14 +294,7 @@ void mScenesManager::layoutChildren()
 {
     const int w = qRound(designX(width()));
     const int h = qRound(designY(height()));
-    m_titleBar->setGeometry(layoutRect(0, 0, w, kTitleBarHeight));
-    m_title->setGeometry(layoutRect(kTitleRect.x(), kTitleRect.y(), kTitleRect.width(), kTitleRect.height()));
-    m_title->setFont(scaledFont(kTitleFontSize, true));
-    const QRect close = layoutRect(w - kCloseRightOffset, kCloseTop, kCloseSize.width(), kCloseSize.height());
-    m_close->setGeometry(close);
-    m_close->setPixmap(resPixmap(QString::fromLatin1(kCloseImage), close.size()));
-    m_frame->setGeometry(layoutRect(kFrameLeft, kFrameTop, std::max(0, w - 2 * kFrameMargin),
-                                    std::max(0, h - kFrameTop - kFrameMargin)));
+    layoutWindowChrome({m_titleBar, m_frame, m_title, m_close}, w, h, kTitleRect, kTitleFontSize);
 
     const QFont labelFont = scaledFont(kLabelFontSize);
     const std::pair<QLabel *, QRect> labels[] = {

@@ -1,0 +1,64 @@
+#include "windowchrome.h"
+
+#include "layoutscale.h"
+#include "mlabel.h"
+
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+// Design units (1920 x 1080 canvas).
+constexpr int kTitleBarHeight = 36;
+constexpr int kCloseRightOffset = 42;
+constexpr int kCloseTop = 6;
+constexpr int kCloseWidth = 36;
+constexpr int kCloseHeight = 20;
+constexpr int kFrameLeft = 6;
+constexpr int kFrameTop = 30;
+constexpr int kFrameMargin = 6;
+
+const QColor kWindowBackground(16, 16, 16);
+const char kFontFamily[] = "Arial";
+const char kTitleBarStyle[] = "background-color:rgb(99,99,99);";
+const char kTextStyle[] = "color:white;";
+const char kFrameStyle[] = "QWidget{\nborder:4px solid white;\nborder-radius:5px;\nbackground-color:gray;\n"
+                           "border-image:url(:/res/imgs/Bg.png);\n}";
+const char kCloseImage[] = "close0.png";
+
+} // namespace
+
+QFont scaledFont(int designSize, bool bold)
+{
+    QFont font(QString::fromLatin1(kFontFamily));
+    font.setPointSize(std::max(1, layoutFontSize(designSize)));
+    font.setBold(bold);
+    return font;
+}
+
+void styleWindowChrome(QWidget *window, const windowChrome &c)
+{
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, kWindowBackground);
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+    c.titleBar->setStyleSheet(QString::fromLatin1(kTitleBarStyle));
+    c.title->setStyleSheet(QString::fromLatin1(kTextStyle));
+    c.close->setCursor(Qt::PointingHandCursor);
+    // A plain QWidget paints its style sheet only with this attribute.
+    c.frame->setAttribute(Qt::WA_StyledBackground);
+    c.frame->setStyleSheet(QString::fromLatin1(kFrameStyle));
+}
+
+void layoutWindowChrome(const windowChrome &c, int w, int h, const QRect &titleRect, int titleFontSize)
+{
+    c.titleBar->setGeometry(layoutRect(0, 0, w, kTitleBarHeight));
+    c.title->setGeometry(layoutRect(titleRect.x(), titleRect.y(), titleRect.width(), titleRect.height()));
+    c.title->setFont(scaledFont(titleFontSize, true));
+    const QRect close = layoutRect(w - kCloseRightOffset, kCloseTop, kCloseWidth, kCloseHeight);
+    c.close->setGeometry(close);
+    c.close->setPixmap(resPixmap(QString::fromLatin1(kCloseImage), close.size()));
+    c.frame->setGeometry(layoutRect(kFrameLeft, kFrameTop, std::max(0, w - 2 * kFrameMargin),
+                                    std::max(0, h - kFrameTop - kFrameMargin)));
+}

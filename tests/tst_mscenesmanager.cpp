@@ -137,6 +137,7 @@ private slots:
     void shortFileIsInactive();
     void saveAllFromSixSlotAmplifier();
     void saveAllWhileDisconnected();
+    void saveAllWithFailedReads();
     void loadAllIntoSixSlotAmplifier_data();
     void loadAllIntoSixSlotAmplifier();
     void readPresetAndAnnounce();
@@ -629,6 +630,46 @@ void tst_mscenesmanager::saveAllWhileDisconnected()
     QCOMPARE(block->sys.sceneMask, 0u);
     QCOMPARE(block->slotCount, 10);
     QCOMPARE(live.sys.sceneMask, 0x1u);
+    // And the user is told which preset the file does not hold.
+    bool told = false;
+    for (const dialogs::shownDialog &d : dialogs::shown())
+        told =
+            told || (d.kind == dialogs::Kind::Warning && d.text == QStringLiteral("Read Scene [1] Failed"));
+    QVERIFY(told);
+}
+
+void tst_mscenesmanager::saveAllWithFailedReads()
+{
+    serviceRig rig(kPidChannelPairs, kSixSlotModel);
+    rig.amp->setSlot(1, markedScene(-1.0f));
+    rig.amp->setSlot(4, markedScene(-4.0f));
+    QVERIFY(rig.connectAndSync());
+    QCOMPARE(liveParam()->sys.sceneMask, 0x13u);
+    auto w = openWindow();
+    // Slots 0, 1 and 4 are read in that order, six pairs each; the first pair of slot 4 goes unanswered.
+    rig.amp->injectFault(sim::Fault::NoReply, 12, CmdCode_ChnPair_ReadSel);
+    const QString file = path(QStringLiteral("partial.amx"));
+    dialogs::queueFileName(file);
+    dialogs::clearShown();
+    w->slot_opsclick(mScenesManager::OpSaveAll, QString());
+
+    auto block = std::make_unique<allscenes_block>();
+    QVERIFY(scenefiles::readAllScenes(file, block.get()));
+    QCOMPARE(block->sys.sceneMask, 0x03u); // only what was read
+    QCOMPARE(channelsOf(block->scenes[1]), channelsOf(markedScene(-1.0f)));
+    QStringList warnings;
+    for (const dialogs::shownDialog &d : dialogs::shown())
+        if (d.kind == dialogs::Kind::Warning)
+            warnings << d.text;
+    QCOMPARE(warnings, QStringList{QStringLiteral("Read Scene [5] Failed")});
+
+    // Loading the file back never writes a default scene over the preset it could not read.
+    rig.amp->clearFaults();
+    rig.amp->clearWireLog();
+    dialogs::queueFileName(file);
+    w->slot_opsclick(mScenesManager::OpLoadAll, QString());
+    QCOMPARE(slotsRequested(*rig.amp, CmdCode_ChnPair_WriteSel), (QVector<int>{0, 1}));
+    QCOMPARE(channelsOf(rig.amp->slot(4)), channelsOf(markedScene(-4.0f)));
 }
 
 void tst_mscenesmanager::loadAllIntoSixSlotAmplifier_data()

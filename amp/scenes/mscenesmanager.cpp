@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -524,6 +525,16 @@ void mScenesManager::saveAll()
         warn(this, "writeError");
         return;
     }
+    // The file keeps every slot that was read; the user must know which presets it does not hold.
+    QStringList leftOut;
+    const uint32_t liveMask = liveParam()->sys.sceneMask;
+    for (int n = 0; n < slotCount(); ++n) {
+        const uint32_t bit = 1u << n;
+        if ((liveMask & bit) && !(block->sys.sceneMask & bit))
+            leftOut.append(lang("scene.read") + QStringLiteral("[%1] ").arg(n + 1) + lang("Failed"));
+    }
+    if (!leftOut.isEmpty())
+        dialogs::message(this, dialogs::Kind::Warning, lang("Warning"), leftOut.join(QLatin1Char('\n')));
     dialogs::message(this, dialogs::Kind::Information, lang("Tips"),
                      doneNote("scene.saveAllSceneToFileFinishedNote"));
 }

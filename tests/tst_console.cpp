@@ -27,6 +27,8 @@
 #include "demotuning.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -82,6 +84,7 @@ private slots:
     void closing_data();
     void closing();
     void replugResynchronises();
+    void scenesAndFirmwareFromTheConsole();
 
 private:
     // Re-plugs the amplifier so the console reads it afresh, and waits until it has.
@@ -210,6 +213,7 @@ void tst_console::oneEditPerEditor()
     m_win->muteButton()->setChecked(false);
     m_win->topBar()->sourceSelector()->setCurrentIndex(1);
     m_win->topBar()->subGainSelector()->setCurrentIndex(3);
+    m_win->topBar()->subSourceSelector()->setCurrentIndex(0);
 
     QCOMPARE(live.scene.outchn[5].lpf.freq, 150.0f); // the speaker position's crossover preset
     QCOMPARE(live.sys.vol_output, -20.0f);
@@ -399,6 +403,78 @@ void tst_console::replugResynchronises()
     m_amp->plug();
     QTRY_COMPARE_WITH_TIMEOUT(indicatorText(), QStringLiteral("Connected"), kSyncWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(liveParam()->sys.vol_output, -3.0f, kSyncWaitMs);
+}
+
+void tst_console::scenesAndFirmwareFromTheConsole()
+{
+    // What an installer does with the demo amplifier: presets through the scene window, then a
+    // firmware upgrade with a file named for the model, all through the main window's commands.
+    mScenesManager *scenes = m_win->sceneManager();
+    m_win->slot_indexSelected(1, QString());
+    QVERIFY(scenes->isVisible());
+
+    scenes->slot_numsclick(2, QString());
+    scenes->slot_opsclick(mScenesManager::OpWrite, QString());
+    QCOMPARE(bytesOf(m_amp->slot(2)), bytesOf(liveParam()->scene));
+    QVERIFY(m_amp->image().sys.sceneMask & (1u << 2));
+
+    scenes->slot_numsclick(1, QString());
+    scenes->slot_opsclick(mScenesManager::OpPreset, QString());
+    QCOMPARE(bytesOf(liveParam()->scene), bytesOf(m_amp->slot(1)));
+    QCOMPARE(liveParam()->sys.sceneIndex, 1);
+
+    const QString one = m_dir.filePath(QStringLiteral("preset1.amp"));
+    dialogs::queueFileName(one);
+    scenes->slot_opsclick(mScenesManager::OpSaveFile, QString());
+    QFile f(one);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytesOf(m_amp->slot(1)));
+    f.close();
+
+    scenes->slot_numsclick(2, QString());
+    dialogs::queueButton(QMessageBox::Ok);
+    scenes->slot_opsclick(mScenesManager::OpDelete, QString());
+    QCOMPARE(m_amp->image().sys.sceneMask & (1u << 2), 0u);
+
+    scenes->slot_numsclick(2, QString());
+    dialogs::queueFileName(one);
+    scenes->slot_opsclick(mScenesManager::OpLoadFile, QString());
+    QCOMPARE(bytesOf(m_amp->slot(2)), bytesOf(m_amp->slot(1)));
+
+    const QString all = m_dir.filePath(QStringLiteral("all.amx"));
+    dialogs::queueFileName(all);
+    scenes->slot_opsclick(mScenesManager::OpSaveAll, QString());
+    QCOMPARE(QFileInfo(all).size(), qint64(119180));
+    m_amp->setSlot(3, m_amp->slot(0)); // changed on the amplifier since; Load All puts it back
+    dialogs::queueFileName(all);
+    scenes->slot_opsclick(mScenesManager::OpLoadAll, QString());
+    QCOMPARE(bytesOf(m_amp->slot(1)), bytesOf(m_amp->slot(2)));
+    scenes->close();
+
+    // Firmware: the file name carries the model and the minor version (1.2.3 -> "PRC-QE8_APP_V1.2").
+    QByteArray image(5000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 31 + 7);
+    const QString bin = m_dir.filePath(QStringLiteral("PRC-QE8_APP_V1.2.bin"));
+    QFile out(bin);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(image);
+    out.close();
+    m_win->slot_indexSelected(11, QString());
+    upgrade_firmware *fw = m_win->firmwareWindow();
+    dialogs::queueFileName(bin);
+    fw->slot_onBroswer();
+    QCOMPARE(fw->pathEdit()->text(), bin);
+    m_amp->clearWireLog();
+    fw->slot_onUpgrae();
+    QCOMPARE(m_amp->installedFirmware(0), image);
+    m_amp->clearWireLog();
+    fw->slot_onclose(0, QString());
+    // The amplifier restarts with its new image; the console reconnects and reads it again.
+    QTRY_COMPARE_WITH_TIMEOUT(requests(*m_amp, CmdCode_AllParam_Read).size(), chunkCount(kParamBytes),
+                              kSyncWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_win->topBar()->isSynchronised(), kSyncWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(indicatorText(), QStringLiteral("Connected"), kSyncWaitMs);
 }
 
 QTEST_MAIN(tst_console)

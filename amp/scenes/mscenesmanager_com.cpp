@@ -67,11 +67,28 @@ bool mScenesManager_com::readPairs(dspctrlservice *svc, int n)
     return true;
 }
 
+dspctrlservice *mScenesManager_com::serviceForSlot(int n)
+{
+    return validSlot(n) ? connectedService() : nullptr;
+}
+
+namespace {
+
+// Chooses the slot the next scene transfer reads or writes; without it the transfer would use whichever
+// slot the amplifier chose last.
+bool selectTransferSlot(dspctrlservice *svc, int n)
+{
+    if (svc->SetSceneTransIdx(n))
+        return true;
+    qDebug("SetSceneTransIdx Failed!!! idx=%d", n);
+    return false;
+}
+
+} // namespace
+
 bool mScenesManager_com::RecallPreset(int n)
 {
-    if (!validSlot(n))
-        return false;
-    dspctrlservice *svc = connectedService();
+    dspctrlservice *svc = serviceForSlot(n);
     if (!svc)
         return false;
     if (!svc->SetSceneIndex(n)) {
@@ -90,15 +107,9 @@ bool mScenesManager_com::RecallPreset(int n)
 
 bool mScenesManager_com::ReadPresetToBuffer(int n)
 {
-    if (!validSlot(n))
+    dspctrlservice *svc = serviceForSlot(n);
+    if (!svc || !selectTransferSlot(svc, n))
         return false;
-    dspctrlservice *svc = connectedService();
-    if (!svc)
-        return false;
-    if (!svc->SetSceneTransIdx(n)) {
-        qDebug("SetSceneTransIdx Failed!!! idx=%d", n);
-        return false;
-    }
     dspctrlservice::WaitMs(kTransSettleMs);
     if (svc->UsbPid() == kPidChannelPairs)
         return readPairs(svc, n);
@@ -107,16 +118,11 @@ bool mScenesManager_com::ReadPresetToBuffer(int n)
 
 bool mScenesManager_com::WritePreset(int n, tvam_scene *scene)
 {
-    if (!validSlot(n) || !scene)
+    if (!scene)
         return false;
-    dspctrlservice *svc = connectedService();
-    if (!svc)
+    dspctrlservice *svc = serviceForSlot(n);
+    if (!svc || !selectTransferSlot(svc, n))
         return false;
-    // Without the slot chosen, the scene would land in whichever slot the amplifier chose last.
-    if (!svc->SetSceneTransIdx(n)) {
-        qDebug("SetSceneTransIdx Failed!!! idx=%d", n);
-        return false;
-    }
     if (svc->UsbPid() != kPidChannelPairs) {
         const bool ret = svc->WriteSceneCurr(scene);
         if (!ret)
@@ -139,9 +145,7 @@ bool mScenesManager_com::WritePreset(int n, tvam_scene *scene)
 
 bool mScenesManager_com::DeletePreset(int n)
 {
-    if (!validSlot(n))
-        return false;
-    dspctrlservice *svc = connectedService();
+    dspctrlservice *svc = serviceForSlot(n);
     if (!svc)
         return false;
     if (!svc->DeleteSceneIdx(n)) {

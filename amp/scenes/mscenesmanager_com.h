@@ -44,6 +44,8 @@ public slots:
 private:
     // The service, once a connection is there.
     dspctrlservice *connectedService();
+    // The connected service for a procedure on slot n; null for a slot outside 0..9 or no connection.
+    dspctrlservice *serviceForSlot(int n);
     // Recalls or reads slot n of a channel-pair amplifier: system block and six channel pairs.
     bool readPairs(dspctrlservice *svc, int n);
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs every benchmark against a built tree and prints one table of the figures and their budgets.
+# Usage: bash bench/run_all.sh [build folder]   (default: build)
+set -uo pipefail
+build=${1:-build}
+export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="default.debug=false"
+grab() { "$build/bench/$1" "${@:2}" 2>/dev/null; }
+
+transport=$(grab bench_transport)
+sync=$(grab bench_sync 5)
+math=$(grab bench_filtermath)
+paint=$(grab bench_eqpaint)
+console=$(grab bench_console)
+
+row() { printf '%-52s %-34s %s\n' "$1" "$2" "$3"; }
+echo "Sorvanti benchmarks on $(nproc) cores, $(date -u +%Y-%m-%d)"
+row "figure" "measured" "budget"
+row "376 chunk exchanges at 1 ms: CPU of one core" "$(sed -n 's/.*cpu share of one core: \([0-9.]* %\).*/\1/p' <<<"$transport")" "under 10 %"
+row "0x0101 synchronisation at 1 ms (worst of 5)" "$(sed -n 's/.*wall \([0-9.]*\) ms.*/\1/p' <<<"$sync" | sort -n | tail -1) ms" "at most 864.8 ms (1.15 x floor)"
+row "  CPU over wall time (worst of 5)" "$(sed -n 's/.*= \([0-9.]*\) % of wall.*/\1/p' <<<"$sync" | sort -n | tail -1) %" "under 10 %"
+row "EQ drag step" "$(sed -n 's/^drag step: \([0-9.]* ms\).*/\1/p' <<<"$math")" "at most 0.3 ms"
+row "EQ full refresh, 12 channels" "$(sed -n 's/^full refresh of 12 channels: \([0-9.]* ms\).*/\1/p' <<<"$math")" "at most 30 ms"
+row "EQ paint, new content" "$(sed -n 's/^paint with new content: \([0-9.]* ms\).*/\1/p' <<<"$paint")" "at most 5 ms"
+row "EQ repaint, unchanged content" "$(sed -n 's/^repaint of unchanged content: \([0-9.]* ms\).*/\1/p' <<<"$paint")" "far below the above"
+row "start-up to first painted main window" "$(sed -n 's/^process start to first painted main window: \(.*\)/\1/p' <<<"$console")" ""
+row "resident memory after synchronisation" "$(sed -n 's/^resident memory after synchronisation: \(.*\)/\1/p' <<<"$console")" ""
+row "idle synchronised console, 10 s" "$(sed -n 's/^idle synchronised console, 10 s: \([0-9.]* %\).*/\1/p' <<<"$console")" "under 3 % of a core"

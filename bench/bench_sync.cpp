@@ -1,6 +1,6 @@
-// A full synchronisation with a whole-image device: 376 chunks, each answered after 1 ms, with the
-// 1 ms breathing pause between chunks. Budget: at most 1.15 x the floor of 376 x (1 ms + 1 ms), and
-// CPU time under 10 % of the wall time (the waits must sleep, not spin).
+// A full synchronisation with each kind of device, every reply answered after 1 ms, with the 1 ms
+// breathing pause between chunks. Budget: at most 1.15 x the floor, and CPU time under 10 % of the
+// wall time (the waits must sleep, not spin).
 
 #include "cputime.h"
 #include "dspctrlservice.h"
@@ -12,36 +12,57 @@
 
 #include <cstdio>
 
+namespace {
+
+struct device {
+    uint16_t pid;
+    const char *name;
+    double floorMs; // every reply's 1 ms latency plus every 1 ms pause between chunks
+};
+
+// Whole image: 376 chunks, each answered after 1 ms, with a 1 ms pause before each but the first
+// (the floor counts 376 of each, as the budget was set). Channel pairs: the system block (3 chunks)
+// and six pairs of one selection and 63 chunks each: 387 exchanges and 2 + 6 x 62 pauses.
+const device kDevices[] = {
+    {kPidWholeImage, "0x0101 whole image", 376 * 2.0},
+    {kPidChannelPairs, "0x0102 channel pairs", 387 + 2 + 6 * 62.0},
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "default.debug=false");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-
-    sim::VirtualAmp amp(kPidWholeImage, 0x6A00A331, 0x00010203, true);
-    amp.setLatencyMs(1);
     setHidSeam(sim::VirtualHidBus::seam());
-    dspctrlservice service;
-    if (!service.SetUsbConnection(true)) {
-        std::fprintf(stderr, "virtual amplifier not found\n");
-        return 1;
-    }
-    const double floorMs = chunkCount(kParamBytes) * (dspctrlservice::kChunkPauseMs + 1.0);
-    const double limitMs = 1.15 * floorMs;
     bool pass = true;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer wall;
-        wall.start();
-        const double cpu0 = cpuSeconds();
-        const bool ok = service.dspSync();
-        const double cpuMs = (cpuSeconds() - cpu0) * 1000;
-        const double wallMs = double(wall.nsecsElapsed()) / 1e6;
-        const double share = 100.0 * cpuMs / wallMs;
-        const bool runPass = ok && wallMs <= limitMs && share < 10.0;
-        pass = pass && runPass;
-        std::printf("sync %d: %s, wall %.1f ms (limit %.1f), cpu %.1f ms = %.2f %% of wall -> %s\n", run + 1,
-                    ok ? "ok" : "FAILED", wallMs, limitMs, cpuMs, share, runPass ? "PASS" : "FAIL");
+    for (const device &d : kDevices) {
+        sim::VirtualAmp amp(d.pid, 0x6A00A331, 0x00010203, true);
+        amp.setLatencyMs(1);
+        dspctrlservice service;
+        if (!service.SetUsbConnection(true)) {
+            std::fprintf(stderr, "virtual amplifier not found\n");
+            return 1;
+        }
+        const double limitMs = 1.15 * d.floorMs;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer wall;
+            wall.start();
+            const double cpu0 = cpuSeconds();
+            const bool ok = service.dspSync();
+            const double cpuMs = (cpuSeconds() - cpu0) * 1000;
+            const double wallMs = double(wall.nsecsElapsed()) / 1e6;
+            const double share = 100.0 * cpuMs / wallMs;
+            const bool runPass = ok && wallMs <= limitMs && share < 10.0;
+            pass = pass && runPass;
+            std::printf("sync %s %d: %s, wall %.1f ms (floor %.0f, limit %.1f), cpu %.1f ms = %.2f %% of "
+                        "wall -> %s\n",
+                        d.name, run + 1, ok ? "ok" : "FAILED", wallMs, d.floorMs, limitMs, cpuMs, share,
+                        runPass ? "PASS" : "FAIL");
+        }
+        service.CloseUsb();
     }
     return pass ? 0 : 2;
 }

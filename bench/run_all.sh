@@ -16,8 +16,12 @@ row() { printf '%-52s %-34s %s\n' "$1" "$2" "$3"; }
 echo "Sorvanti benchmarks on $(nproc) cores, $(date -u +%Y-%m-%d)"
 row "figure" "measured" "budget"
 row "376 chunk exchanges at 1 ms: CPU of one core" "$(sed -n 's/.*cpu share of one core: \([0-9.]* %\).*/\1/p' <<<"$transport")" "under 10 %"
-row "0x0101 synchronisation at 1 ms (worst of 5)" "$(sed -n 's/.*wall \([0-9.]*\) ms.*/\1/p' <<<"$sync" | sort -n | tail -1) ms" "at most 864.8 ms (1.15 x floor)"
-row "  CPU over wall time (worst of 5)" "$(sed -n 's/.*= \([0-9.]*\) % of wall.*/\1/p' <<<"$sync" | sort -n | tail -1) %" "under 10 %"
+for kind in "0x0101 whole image" "0x0102 channel pairs"; do
+    lines=$(grep "sync $kind" <<<"$sync")
+    limit=$(sed -n 's/.*limit \([0-9.]*\)).*/\1/p' <<<"$lines" | head -1)
+    row "$kind synchronisation at 1 ms (worst of 5)" "$(sed -n 's/.*wall \([0-9.]*\) ms.*/\1/p' <<<"$lines" | sort -n | tail -1) ms" "at most $limit ms (1.15 x floor)"
+    row "  CPU over wall time (worst of 5)" "$(sed -n 's/.*= \([0-9.]*\) % of wall.*/\1/p' <<<"$lines" | sort -n | tail -1) %" "under 10 %"
+done
 row "EQ drag step" "$(sed -n 's/^drag step: \([0-9.]* ms\).*/\1/p' <<<"$math")" "at most 0.3 ms"
 row "EQ full refresh, 12 channels" "$(sed -n 's/^full refresh of 12 channels: \([0-9.]* ms\).*/\1/p' <<<"$math")" "at most 30 ms"
 row "EQ paint, new content" "$(sed -n 's/^paint with new content: \([0-9.]* ms\).*/\1/p' <<<"$paint")" "at most 5 ms"

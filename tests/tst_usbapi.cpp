@@ -92,12 +92,13 @@ void tst_usbapi::openAndCloseEmitOnce()
 
 void tst_usbapi::failedWriteDisconnectsFirst()
 {
+    // Declared before the transport: its destructor closes again and must find them alive.
+    bool returned = false;
+    bool disconnectedBeforeReturn = false;
     VirtualAmp amp;
     USBAPI usb;
     usb.OpenDevice();
     amp.injectFault(Fault::FailedWrite);
-    bool returned = false;
-    bool disconnectedBeforeReturn = false;
     connect(&usb, &USBAPI::UsbHidStatusChanged, this, [&](bool on) {
         if (!on && !returned)
             disconnectedBeforeReturn = true;

@@ -23,7 +23,6 @@
 #include "upgrade_firmware.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -83,6 +82,8 @@ ampform::ampform() : QMainWindow(nullptr), m_exit(exitProcess)
     connect(service(), &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
     connect(service(), &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
 
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, m_eqwin, &eqwin::refreshAll);
     setGeometry(kInitialX, kInitialY, kInitialW, kInitialH);
     m_lang = &LanguageTables::instance();
     selectChannelFromStrip(0);
@@ -515,11 +516,10 @@ void ampform::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     layoutAll();
-    // Let the children take their new sizes before the graph recomputes its curves.
-    QEventLoop settle;
-    QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
-    settle.exec();
-    m_eqwin->refreshAll();
+    // Let the children take their new sizes before the graph recomputes its curves. A restartable
+    // timer rather than a nested event loop: a drag of the window edge sends resizes faster than
+    // 100 ms, and nested loops would pile up.
+    m_settle.start(kSettleMs);
 }
 
 void ampform::layoutAll()

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 
@@ -158,4 +159,5 @@ private:
     QString m_typed;
     bool m_locked = false;
     void (*m_exit)(int code) = nullptr;
+    QTimer m_settle; // refreshes the graph once the children have taken a new size
 };

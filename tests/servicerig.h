@@ -4,6 +4,7 @@
 // reset to their defaults. The service goes before the amplifier, as a console goes before the cable.
 
 #include "dspctrlservice.h"
+#include "testimages.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 
@@ -39,8 +40,3 @@ struct serviceRig {
     std::unique_ptr<sim::VirtualAmp> amp;
     std::unique_ptr<dspctrlservice> svc;
 };
-
-template <typename T> QByteArray bytesOf(const T &v)
-{
-    return QByteArray(reinterpret_cast<const char *>(&v), int(sizeof(T)));
-}

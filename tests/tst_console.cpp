@@ -26,10 +26,12 @@
 
 #include "demotuning.h"
 
+#include "testimages.h"
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+
 #include <QtTest>
 
 #include <cstring>
@@ -43,11 +45,6 @@ int g_exitCode = 1000;
 void recordExit(int code)
 {
     g_exitCode = code;
-}
-
-template <typename T> QByteArray bytesOf(const T &v)
-{
-    return QByteArray(reinterpret_cast<const char *>(&v), int(sizeof(T)));
 }
 
 QVector<CommPacket> requests(const sim::VirtualAmp &amp, uint32_t code)

@@ -10,21 +10,6 @@ using sim::Fault;
 
 namespace {
 
-// A scene in which every channel and every reserved word is recognisable.
-tvam_scene markedScene(float level)
-{
-    tvam_scene s;
-    initDefaultScene(&s);
-    for (int ci = 0; ci < kChannelCount; ++ci) {
-        s.outchn[ci].volOut = level - ci;
-        s.outchn[ci].chnReserved[ci % 8] = 0xC0DE0000u + uint32_t(ci);
-        s.outchn[ci].channelNameExt = 0x7F000000 + ci;
-        s.outchn[ci].peq[ci].gain = level / 2;
-    }
-    s.sceneReserved = 0x5CE11E55u;
-    return s;
-}
-
 void markDevice(sim::VirtualAmp &amp, int sceneIndex)
 {
     tvam_param image = amp.image();

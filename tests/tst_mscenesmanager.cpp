@@ -35,21 +35,6 @@ namespace {
 constexpr uint32_t kTenSlotModel = 0x6A00A331;
 constexpr uint32_t kSixSlotModel = 0x4800A331;
 
-// A scene in which every channel and every reserved word is recognisable.
-tvam_scene markedScene(float level)
-{
-    tvam_scene s;
-    initDefaultScene(&s);
-    for (int ci = 0; ci < kChannelCount; ++ci) {
-        s.outchn[ci].volOut = level - ci;
-        s.outchn[ci].chnReserved[ci % 8] = 0xC0DE0000u + uint32_t(ci);
-        s.outchn[ci].channelNameExt = 0x7F000000 + ci;
-        s.outchn[ci].peq[ci].gain = level / 2;
-    }
-    s.sceneReserved = 0x5CE11E55u ^ uint32_t(int(level));
-    return s;
-}
-
 // The twelve channel records: what every preset transfer carries, whichever the product id.
 QByteArray channelsOf(const tvam_scene &s)
 {

@@ -2,36 +2,18 @@
 
 #include "scenefiles.h"
 
+#include "testimages.h"
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
 
 namespace {
-
-// A scene in which every channel and every reserved word is recognisable.
-tvam_scene markedScene(float level)
-{
-    tvam_scene s;
-    initDefaultScene(&s);
-    for (int ci = 0; ci < kChannelCount; ++ci) {
-        s.outchn[ci].volOut = level - ci;
-        s.outchn[ci].chnReserved[ci % 8] = 0xC0DE0000u + uint32_t(ci);
-        s.outchn[ci].channelNameExt = 0x7F000000 + ci;
-        s.outchn[ci].peq[ci].gain = level / 2;
-    }
-    s.sceneReserved = 0x5CE11E55u ^ uint32_t(int(level));
-    return s;
-}
-
-template <typename T> QByteArray bytesOf(const T &v)
-{
-    return QByteArray(reinterpret_cast<const char *>(&v), int(sizeof(T)));
-}
 
 // Bytes 0, 1, 2, ... so that any shift or truncation shows.
 QByteArray countingBytes(int size)

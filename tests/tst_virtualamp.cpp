@@ -5,6 +5,8 @@
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 
+#include "testimages.h"
+
 #include <QtTest>
 
 #include <cstring>
@@ -80,19 +82,6 @@ private:
     VirtualAmp &m_amp;
     USBAPI m_usb;
 };
-
-tvam_scene markedScene(float level)
-{
-    tvam_scene s;
-    initDefaultScene(&s);
-    for (int ci = 0; ci < kChannelCount; ++ci) {
-        s.outchn[ci].volOut = level - ci;
-        s.outchn[ci].chnReserved[ci % 8] = 0xC0DE0000u + ci;
-        s.outchn[ci].channelNameExt = 0x7F000000 + ci;
-    }
-    s.sceneReserved = 0x5CE11E55u;
-    return s;
-}
 
 } // namespace
 

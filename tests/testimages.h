@@ -1,0 +1,27 @@
+#pragma once
+
+// Small helpers the suites share for looking at images and scenes byte by byte.
+
+#include "tvamparam.h"
+
+#include <QByteArray>
+
+template <typename T> QByteArray bytesOf(const T &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(&v), int(sizeof(T)));
+}
+
+// A scene in which every channel, band and reserved word is recognisable, and which differs by level.
+inline tvam_scene markedScene(float level)
+{
+    tvam_scene s;
+    initDefaultScene(&s);
+    for (int ci = 0; ci < kChannelCount; ++ci) {
+        s.outchn[ci].volOut = level - ci;
+        s.outchn[ci].chnReserved[ci % 8] = 0xC0DE0000u + uint32_t(ci);
+        s.outchn[ci].channelNameExt = 0x7F000000 + ci;
+        s.outchn[ci].peq[ci].gain = level / 2;
+    }
+    s.sceneReserved = 0x5CE11E55u ^ uint32_t(int(level));
+    return s;
+}

@@ -75,3 +75,11 @@ QPixmap resPixmap(const QString &name, const QSize &size)
         return image;
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
+
+QFont scaledFont(int designSize, bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(std::max(1, layoutFontSize(designSize)));
+    font.setBold(bold);
+    return font;
+}

@@ -4,6 +4,7 @@
 // The scale is process-wide so that the secondary windows, which are not children of the main window,
 // scale exactly like it. Only the main window's resize handler sets it; everybody else reads.
 
+#include <QFont>
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
@@ -27,6 +28,10 @@ double designX(double v);
 double designY(double v);
 // A font size that fits both directions: the smaller of layoutX(v) and layoutY(v), truncated.
 int layoutFontSize(double v);
+
+// A font ("Arial") of `designSize` design points on the current scale, never below 1 point: a collapsed
+// main window must not hand Qt a size of 0.
+QFont scaledFont(int designSize, bool bold = false);
 
 // The image ":/res/imgs/" + name from the resources; a null pixmap when there is no such image.
 QPixmap resPixmap(const QString &name);

@@ -73,10 +73,8 @@ constexpr uint32_t kSubOutputModels[] = {0x6A00A431, 0x6A00A332, 0x8C00AA02, 0};
 
 const QColor kBarFill(65, 70, 63, 199);
 
-const QString kFontFamily = QStringLiteral("Arial");
 constexpr int kLargeFont = 16;
 constexpr int kSmallFont = 11;
-constexpr int kSmallestFont = 1;
 
 // Design-canvas layout of the bar (1920 x 39).
 constexpr int kTop = 5;
@@ -160,14 +158,6 @@ const QVector<QString> &sourceKeysOf(uint32_t modelId)
             return m.second;
     }
     return kAllSources;
-}
-
-QFont barFont(int designSize)
-{
-    QFont font(kFontFamily);
-    font.setBold(true);
-    font.setPointSize(std::max(kSmallestFont, layoutFontSize(designSize)));
-    return font;
 }
 
 void place(QWidget *w, const QRect &design)
@@ -548,8 +538,8 @@ void menuindex::paintEvent(QPaintEvent *)
 void menuindex::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QFont large = barFont(kLargeFont);
-    const QFont small = barFont(kSmallFont);
+    const QFont large = scaledFont(kLargeFont, true);
+    const QFont small = scaledFont(kSmallFont, true);
 
     place(m_logo, kLogoRect);
     m_logo->setPixmap(resPixmap(kLogoImage, m_logo->size()));

@@ -81,14 +81,6 @@ constexpr int kCaptionFontDesign = 12;
 // QFont refuses sizes below one point; a collapsed panel still gets a usable font.
 constexpr int kSmallestFontPoints = 1;
 
-QFont boldFont(int designSize)
-{
-    QFont font(kFontFamily);
-    font.setBold(true);
-    font.setPointSize(std::max(kSmallestFontPoints, layoutFontSize(designSize)));
-    return font;
-}
-
 QComboBox *newList(QWidget *parent)
 {
     auto *list = new QComboBox(parent);
@@ -292,9 +284,9 @@ void mHlpf::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_title->setGeometry(layoutRect(0, kTitleY, int(designX(width())), kRowHeight));
-    m_title->setFont(boldFont(kTitleFontDesign));
+    m_title->setFont(scaledFont(kTitleFontDesign, true));
 
-    const QFont captionFont = boldFont(kCaptionFontDesign);
+    const QFont captionFont = scaledFont(kCaptionFontDesign, true);
     QWidget *controls[RowCount] = {m_freqBox, m_familyList, m_slopeList};
     for (int row = 0; row < RowCount; ++row) {
         m_captions[row]->setGeometry(layoutRect(kCaptionX, kRowY[row], kCaptionWidth, kRowHeight));

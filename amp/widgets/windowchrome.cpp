@@ -20,7 +20,6 @@ constexpr int kFrameTop = 30;
 constexpr int kFrameMargin = 6;
 
 const QColor kWindowBackground(16, 16, 16);
-const char kFontFamily[] = "Arial";
 const char kTitleBarStyle[] = "background-color:rgb(99,99,99);";
 const char kTextStyle[] = "color:white;";
 const char kFrameStyle[] = "QWidget{\nborder:4px solid white;\nborder-radius:5px;\nbackground-color:gray;\n"
@@ -28,14 +27,6 @@ const char kFrameStyle[] = "QWidget{\nborder:4px solid white;\nborder-radius:5px
 const char kCloseImage[] = "close0.png";
 
 } // namespace
-
-QFont scaledFont(int designSize, bool bold)
-{
-    QFont font(QString::fromLatin1(kFontFamily));
-    font.setPointSize(std::max(1, layoutFontSize(designSize)));
-    font.setBold(bold);
-    return font;
-}
 
 void styleWindowChrome(QWidget *window, const windowChrome &c)
 {

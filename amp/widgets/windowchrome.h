@@ -4,7 +4,8 @@
 // close button, and a white-bordered inner area drawn on the console's background. One place keeps
 // them alike.
 
-#include <QFont>
+#include "layoutscale.h"
+
 #include <QRect>
 
 class QLabel;
@@ -17,10 +18,6 @@ struct windowChrome {
     mLabel *title;
     mLabel *close;
 };
-
-// A font of `designSize` design points on the current layout scale, never below 1 point (a collapsed
-// main window must not hand Qt a size of 0).
-QFont scaledFont(int designSize, bool bold = false);
 
 // Colours and styles the window and its chrome; called once, at construction.
 void styleWindowChrome(QWidget *window, const windowChrome &chrome);

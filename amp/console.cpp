@@ -3,8 +3,16 @@
 #include "ampform.h"
 #include "singleinstance.h"
 
+#include "consoleresources.h"
+
 #include <QApplication>
+#include <QDirIterator>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
+#include <QStringList>
+
+#include <cstdio>
 
 int runConsole(QApplication &app)
 {
@@ -17,4 +25,35 @@ int runConsole(QApplication &app)
     window->show();
     window->setGeometry(QRect(centredMainWindowPosition(area), QSize(kMainWindowWidth, kMainWindowHeight)));
     return app.exec();
+}
+
+int runSelfTest()
+{
+    initConsoleResources();
+    QStringList failed;
+    int images = 0;
+    QDirIterator it(QStringLiteral(":/res/imgs"), QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++images;
+        if (QImage(path).isNull())
+            failed << path;
+    }
+    if (images == 0)
+        failed << QStringLiteral("no images compiled in");
+
+    ampform *window = ampform::instance();
+    window->resize(kMainWindowWidth, kMainWindowHeight);
+    window->show();
+    QCoreApplication::processEvents();
+    if (window->grab().isNull())
+        failed << QStringLiteral("the main window did not paint");
+
+    if (!failed.isEmpty()) {
+        std::fprintf(stderr, "self-test failed: %s\n", qPrintable(failed.join(QStringLiteral(", "))));
+        return 1;
+    }
+    std::printf("self-test passed: %d images, main window painted on %s\n", images,
+                qPrintable(QGuiApplication::platformName()));
+    return 0;
 }

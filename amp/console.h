@@ -5,3 +5,8 @@ class QApplication;
 // Shows the one main window centred on its screen at its design size, runs the event loop and returns
 // its exit code. The caller has already made sure no other copy of the console runs.
 int runConsole(QApplication &app);
+
+// The installed program's own check (`sorvanti --self-test`): builds the console without opening the
+// amplifier, decodes every compiled-in image and paints the main window once. Prints one line saying
+// what it found and returns 0, or names what failed and returns 1. Packaging runs it after installing.
+int runSelfTest();

@@ -3,8 +3,20 @@
 #include "hidseam.h"
 #include "singleinstance.h"
 
+#include <QApplication>
+#include <QByteArray>
+
 int main(int argc, char *argv[])
 {
+    // The check needs no single-instance guard: it never opens the amplifier and may run beside a
+    // console the user has open.
+    if (argc == 2 && QByteArray(argv[1]) == "--self-test") {
+        QApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
+        QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+        setHidSeam(hidapiSeam());
+        return runSelfTest();
+    }
     SingleInstance app(argc, argv, QString::fromLatin1(kSingleInstanceKey));
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));

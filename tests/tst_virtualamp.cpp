@@ -24,7 +24,8 @@ QByteArray bytesOf(const void *p, int n)
 // The console's side of the wire, reduced to the packet layer.
 class Link {
 public:
-    explicit Link(VirtualAmp &amp) : m_amp(amp)
+    // Takes the amplifier only to show which device the link is for: the virtual bus finds it.
+    explicit Link(VirtualAmp &)
     {
         m_usb.setReplyLimits(2000, 2000);
         m_usb.OpenDevice();
@@ -79,7 +80,6 @@ public:
     }
 
 private:
-    VirtualAmp &m_amp;
     USBAPI m_usb;
 };
 

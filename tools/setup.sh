@@ -17,6 +17,8 @@ cd "$(dirname "$0")/.."
 # CJK family for the Chinese captions), so it looks the same on every Linux machine.
 packages=(build-essential cmake ninja-build pkg-config qtbase5-dev libhidapi-dev
     fonts-liberation2 fonts-wqy-microhei)
+# The test run also builds everything with clang's sanitizers and libFuzzer.
+[ "$mode" = test ] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -37,5 +39,13 @@ cmake --build build
 if [ "$mode" = run ]; then
     exec build/sorvanti-demo
 fi
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+
+# The same suites again under AddressSanitizer and UndefinedBehaviorSanitizer (leaks reported), plus
+# the fuzz targets: their seed corpora replayed, then a short bounded run each. -O1 keeps the checked
+# build quick to compile and its stacks readable.
+CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DSORVANTI_SANITIZE=ON -DSORVANTI_FUZZ=ON -DSORVANTI_BUILD_BENCH=OFF -DSORVANTI_WERROR="$werror"
+cmake --build build-san
+cd build-san
+ctest --output-on-failure -j"$(nproc)"

@@ -185,7 +185,9 @@ void eqAxis::rebuildColumns()
 
 // ---- crossover model ---------------------------------------------------------------------------------
 
-xoverModel::xoverModel(int filterIndex, paramfilter *filter) : m_index(filterIndex), m_filter(filter)
+// The record is not kept: the view that owns the model reads and writes it, and hands the model the
+// values it needs.
+xoverModel::xoverModel(int filterIndex, paramfilter *) : m_index(filterIndex)
 {
     std::memcpy(m_table, xoverSectionTable, sizeof(m_table));
     m_sections.fill(kUnitySection);
@@ -231,7 +233,9 @@ filterView::filterView(const eqAxis *axis, int filterIndex, paramfilter *record)
 void filterView::placeHandle()
 {
     x = m_axis->freqToX(filter->freq);
-    y = finite(filter->gain) ? m_axis->dbToY(filter->gain) : 0.0f;
+    // A damaged record's gain can be any float; far off the plot the handle stops where a pixel
+    // position can still hold it, as the column sums do.
+    y = finite(filter->gain) ? std::clamp(m_axis->dbToY(filter->gain), -kSumLimit, kSumLimit) : 0.0f;
 }
 
 void filterView::refresh()

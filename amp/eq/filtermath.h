@@ -101,7 +101,6 @@ private:
     xoverRow m_table[kXoverFamilies][kXoverSlopes];
     std::array<biquadCoefs, kXoverSections> m_sections;
     int m_index;
-    paramfilter *m_filter;
     int m_row = 0;
     int m_family = 0;
     float m_freq = 0;

@@ -136,8 +136,20 @@ int dspctrlservice::UsbPid() const
     return m_usb.Pid();
 }
 
+namespace {
+double g_pauseScale = 1.0;
+}
+
+void dspctrlservice::setPauseScale(double factor)
+{
+    if (std::isfinite(factor) && factor > 0.0)
+        g_pauseScale = factor;
+}
+
 void dspctrlservice::WaitMs(int ms)
 {
+    if (ms > 0 && g_pauseScale != 1.0)
+        ms = std::max(1, int(std::ceil(ms * g_pauseScale)));
     // A local event loop ended by a precise timer: events are handled the moment they come and the
     // thread sleeps in between, instead of spinning on processEvents.
     QElapsedTimer clock;

@@ -463,6 +463,9 @@ void menuindex::showConnected(bool connected)
 
 void menuindex::finishSync(bool ok)
 {
+    // The image may have arrived and the link gone in the optional read after it (the sub-output
+    // record): a closed link is never shown as connected.
+    ok = ok && m_service->RefreshUsbStatus();
     m_synchronised = ok;
     if (ok) {
         // A device this console does not serve is never shown as connected.
@@ -476,8 +479,15 @@ void menuindex::finishSync(bool ok)
 
 void menuindex::slot_usbstatuschanged(bool)
 {
-    if (!m_service->pollEnabled)
+    if (!m_service->pollEnabled) {
+        // The firmware window holds the link and nothing is read into the views meanwhile; a link it
+        // has closed is still shown as closed.
+        if (!m_service->RefreshUsbStatus()) {
+            showConnected(false);
+            m_synchronised = false;
+        }
         return;
+    }
     if (m_service->RefreshUsbStatus()) {
         m_indicator->setEnabled(false);
         dspctrlservice::WaitMs(kSyncSettleMs);

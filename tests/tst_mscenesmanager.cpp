@@ -643,10 +643,16 @@ void tst_mscenesmanager::saveAllWithFailedReads()
     QCOMPARE(block->sys.sceneMask, 0x03u); // only what was read
     QCOMPARE(channelsOf(block->scenes[1]), channelsOf(markedScene(-1.0f)));
     QStringList warnings;
-    for (const dialogs::shownDialog &d : dialogs::shown())
+    bool reportedFinished = false;
+    for (const dialogs::shownDialog &d : dialogs::shown()) {
         if (d.kind == dialogs::Kind::Warning)
             warnings << d.text;
+        reportedFinished = reportedFinished || d.text.contains(LanguageTables::instance().getLangText(
+                                                   QStringLiteral("scene.saveAllSceneToFileFinishedNote")));
+    }
     QCOMPARE(warnings, QStringList{QStringLiteral("Read Scene [5] Failed")});
+    // A file without every stored preset is not reported as a finished save.
+    QVERIFY(!reportedFinished);
 
     // Loading the file back never writes a default scene over the preset it could not read.
     rig.amp->clearFaults();

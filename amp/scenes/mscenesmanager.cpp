@@ -433,9 +433,12 @@ void mScenesManager::slot_opsclick(int i, QString)
 void mScenesManager::recallSelected()
 {
     const int n = m_selected;
+    // The slot becomes the current one only once the amplifier has recalled it: a failed recall leaves
+    // the console on the preset it was showing.
+    if (!m_com->RecallPreset(n))
+        return;
     liveParam()->sys.sceneIndex = n;
-    if (m_com->RecallPreset(n))
-        emit paramChanged(m_com->buffer());
+    emit paramChanged(m_com->buffer());
 }
 
 bool mScenesManager::writeSelected()
@@ -517,15 +520,8 @@ void mScenesManager::saveAll()
         return true;
     });
     m_status->clear();
-    const QString path = dialogs::saveFileName(this, lang("scene.writeAll"), QString(),
-                                               QString::fromLatin1(scenefiles::kAllScenesFileFilter));
-    if (path.isEmpty())
-        return;
-    if (!scenefiles::writeAllScenes(path, *block)) {
-        warn(this, "writeError");
-        return;
-    }
-    // The file keeps every slot that was read; the user must know which presets it does not hold.
+    // The file keeps every slot that was read. The user learns which presets it will not hold before
+    // choosing where it goes, so a good older file is not replaced unknowingly (cancel keeps it).
     QStringList leftOut;
     const uint32_t liveMask = liveParam()->sys.sceneMask;
     for (int n = 0; n < slotCount(); ++n) {
@@ -535,8 +531,18 @@ void mScenesManager::saveAll()
     }
     if (!leftOut.isEmpty())
         dialogs::message(this, dialogs::Kind::Warning, lang("Warning"), leftOut.join(QLatin1Char('\n')));
-    dialogs::message(this, dialogs::Kind::Information, lang("Tips"),
-                     doneNote("scene.saveAllSceneToFileFinishedNote"));
+    const QString path = dialogs::saveFileName(this, lang("scene.writeAll"), QString(),
+                                               QString::fromLatin1(scenefiles::kAllScenesFileFilter));
+    if (path.isEmpty())
+        return;
+    if (!scenefiles::writeAllScenes(path, *block)) {
+        warn(this, "writeError");
+        return;
+    }
+    // A file without every stored preset is not a finished save.
+    if (leftOut.isEmpty())
+        dialogs::message(this, dialogs::Kind::Information, lang("Tips"),
+                         doneNote("scene.saveAllSceneToFileFinishedNote"));
 }
 
 void mScenesManager::loadAll()

@@ -148,8 +148,14 @@ void dspctrlservice::setPauseScale(double factor)
 
 void dspctrlservice::WaitMs(int ms)
 {
-    if (ms > 0 && g_pauseScale != 1.0)
-        ms = std::max(1, int(std::ceil(ms * g_pauseScale)));
+    if (ms > 0 && g_pauseScale != 1.0) {
+        ms = int(ms * g_pauseScale);
+        // A pause scaled away still lets waiting events through, as every pause does.
+        if (ms <= 0) {
+            QCoreApplication::processEvents();
+            return;
+        }
+    }
     // A local event loop ended by a precise timer: events are handled the moment they come and the
     // thread sleeps in between, instead of spinning on processEvents.
     QElapsedTimer clock;

@@ -44,7 +44,7 @@ public:
     // A pause that keeps the console alive: timers, repaints and input run, the thread sleeps between
     // them, and it lasts at least `ms` milliseconds.
     static void WaitMs(int ms);
-    // Multiplies every WaitMs pause (at least 1 ms stays 1 ms). The pauses give a real amplifier time to
+    // Multiplies every WaitMs pause; one scaled below 1 ms only handles the events already waiting. The pauses give a real amplifier time to
     // store, recall or restart; suites that run hundreds of operations on the virtual amplifier, which
     // needs no such time, shorten them. 1 (the default) everywhere else.
     static void setPauseScale(double factor);

@@ -290,6 +290,8 @@ void ampform::refreshViews()
     const int c = std::max(m_current, 0);
     reloadEditors(c);
     m_eqwin->setChannel(c);
+    // A new scene changes every channel's curve, and the graph may show others besides the current one.
+    m_eqwin->refreshAll();
     for (outchn_main *s : m_strips)
         s->refresh();
     m_router->setCurrentChannel(c);

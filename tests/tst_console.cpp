@@ -82,6 +82,7 @@ private slots:
     void closing();
     void replugResynchronises();
     void scenesAndFirmwareFromTheConsole();
+    void newSceneRedrawsEveryShownCurve();
 
 private:
     // Re-plugs the amplifier so the console reads it afresh, and waits until it has.
@@ -472,6 +473,28 @@ void tst_console::scenesAndFirmwareFromTheConsole()
                               kSyncWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_win->topBar()->isSynchronised(), kSyncWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(indicatorText(), QStringLiteral("Connected"), kSyncWaitMs);
+}
+
+void tst_console::newSceneRedrawsEveryShownCurve()
+{
+    // A channel the installer has looked at keeps its curve on the graph; a scene loaded while another
+    // channel is current must redraw that curve too, not leave the old scene's on show.
+    eqwin *graph = m_win->graph();
+    m_win->slot_channelchanged_outchn(3);
+    m_win->slot_channelchanged_outchn(0);
+    QVERIFY(graph->curveVisible(3));
+    const tvam_scene before = liveParam()->scene;
+    const QVector<int> oldCurve = graph->curve(3).points();
+    tvam_scene scene = before;
+    scene.outchn[3].peq[5] = paramfilter{1.0f, 1000.0f, 12.0f, 2.0f, 0.0f};
+    emit m_win->sceneManager()->sceneChanged(&scene);
+    const QVector<int> shown = graph->curve(3).points();
+    QVERIFY(shown != oldCurve);
+    graph->refreshAll();
+    QCOMPARE(graph->curve(3).points(), shown);
+
+    tvam_scene restore = before;
+    emit m_win->sceneManager()->sceneChanged(&restore);
 }
 
 QTEST_MAIN(tst_console)

@@ -98,6 +98,8 @@ private slots:
     void edits();
     void recordsFromOutside_data();
     void recordsFromOutside();
+    void bandGainFromOutside_data();
+    void bandGainFromOutside();
 };
 
 void tst_filtermath::familyEncoding_data()
@@ -379,6 +381,26 @@ void tst_filtermath::recordsFromOutside()
     QCOMPARE(ch.scene.outchn[0].hpf.enable, enable);
     QCOMPARE(ch.scene.outchn[0].hpf.q, q);
     QCOMPARE(ch.sum().size(), ch.axis.columns());
+}
+
+void tst_filtermath::bandGainFromOutside_data()
+{
+    QTest::addColumn<float>("gain");
+    QTest::addRow("huge boost") << 1e38f;
+    QTest::addRow("huge cut") << -3e9f;
+}
+
+void tst_filtermath::bandGainFromOutside()
+{
+    QFETCH(float, gain);
+    channelFixture ch;
+    ch.scene.outchn[0].peq[9].gain = gain;
+    filterView &v = ch.view(9);
+    v.refresh();
+    // The graph turns the handle into a pixel position: far off the plot it must still fit an int.
+    QVERIFY(std::isfinite(v.y) && std::fabs(v.y) < float(std::numeric_limits<int>::max() / 2));
+    QVERIFY(v.y * gain > 0); // on the side the gain says
+    QCOMPARE(ch.scene.outchn[0].peq[9].gain, gain);
 }
 
 QTEST_GUILESS_MAIN(tst_filtermath)

@@ -41,7 +41,7 @@ constexpr int kRenderH = 768;
 const QString kDegree = QString(QChar(0x00B0));
 
 // The record fields a damaged image or file can spoil for the strip.
-enum damagedField { DelayField, LevelField, PositionField };
+enum damagedField { DelayField, LevelField, PositionField, PhaseField, MuteField };
 
 // The link colours as the installer knows them: grey, then one colour per group.
 const char *const kGroupImages[] = {"hui1.png",     "EQ_blue.png",   "EQ_red.png",   "EQ_orange.png",
@@ -642,6 +642,10 @@ void tst_outchn_main::unsafeValuesShownSafely_data()
     QTest::addRow("position -1") << int(PositionField) << -1.0 << "SUB1";
     QTest::addRow("position INT_MIN")
         << int(PositionField) << double(std::numeric_limits<int32_t>::min()) << "SUB1";
+    // The delay window sets any phase from 0 to 180; the strip's button knows only 0 and 180.
+    QTest::addRow("phase 90") << int(PhaseField) << 90.0 << QString(QStringLiteral("90") + kDegree);
+    QTest::addRow("phase -inf") << int(PhaseField) << double(-kInf) << QString(QStringLiteral("0") + kDegree);
+    QTest::addRow("mute flag 0.5") << int(MuteField) << 0.5 << "muted";
 }
 
 void tst_outchn_main::unsafeValuesShownSafely()
@@ -663,6 +667,10 @@ void tst_outchn_main::unsafeValuesShownSafely()
         r.delay = float(value);
     else if (field == LevelField)
         r.volOut = float(value);
+    else if (field == PhaseField)
+        r.phase = float(value);
+    else if (field == MuteField)
+        r.enable = float(value);
     else
         r.channelNameId = int32_t(value);
     const tvam_outchn stored = r;
@@ -680,6 +688,9 @@ void tst_outchn_main::unsafeValuesShownSafely()
     QCOMPARE(strip->delayEdit()->text(), field == DelayField ? shown : QStringLiteral("1.5"));
     QCOMPARE(levelText(*strip), field == LevelField ? shown : QStringLiteral("-6.0"));
     QCOMPARE(strip->channelButton()->text(), field == PositionField ? shown : QStringLiteral("SUB1"));
+    QCOMPARE(strip->phaseButton()->text(),
+             field == PhaseField ? shown : QString(QStringLiteral("0") + kDegree));
+    QCOMPARE(strip->muteButton()->isChecked(), field == MuteField);
     QVERIFY(!strip->grab().isNull());
 }
 

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,19 @@ QFont stripFont(const stripMetrics &m)
     font.setPointSize(std::max(kSmallestFontSize, layoutFontSize(m.fontPoints)));
     font.setWeight(m.fontWeight);
     return font;
+}
+
+// A toggle's handler stores the value its new state stands for. Where the record holds another value
+// (a phase the delay window set between 0 and 180, a damaged flag), the state is shown without the
+// handler, so that showing never writes the record back.
+void showChecked(QPushButton *button, bool checked, bool handlerStoresSame)
+{
+    if (handlerStoresSame) {
+        button->setChecked(checked);
+        return;
+    }
+    const QSignalBlocker block(button);
+    button->setChecked(checked);
 }
 
 QPushButton *makeButton(QWidget *parent, const QString &style)
@@ -395,11 +409,14 @@ void outchn_main::refresh()
     applyInputBoxFont();
 
     if (m_param) {
-        // Each step below only shows; the check state changes run the buttons' own handlers, which
-        // store the same values again and announce them, as a click would.
+        // Each step below only shows; a check state change runs the button's own handler, which stores
+        // the same value again and announces it, as a click would (see showChecked for other values).
         m_volume->setValue(m_param->volOut);
-        m_btMute->setChecked(m_param->enable < kFlagOn);
-        m_btPhase->setChecked(m_param->phase > kPhaseNormal);
+        const bool muted = m_param->enable < kFlagOn;
+        showChecked(m_btMute, muted, m_param->enable == (muted ? kFlagOff : kFlagOn));
+        const bool inverted = m_param->phase > kPhaseNormal;
+        showChecked(m_btPhase, inverted, m_param->phase == (inverted ? kPhaseInverted : kPhaseNormal));
+        m_btPhase->setText(QString::number(double(shownPhase(m_param->phase))) + kDegree);
         m_delay->setText(delayText(m_param->delay));
     }
     m_btChn->setChecked(m_current);

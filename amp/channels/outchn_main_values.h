@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -33,6 +34,12 @@ inline float shownLevel(float level)
     if (std::isinf(level))
         return level > 0 ? kLevelMax : kLevelMin;
     return level;
+}
+
+// A stored phase as the phase button shows it: no number as 0, anything outside 0..180 at the nearer end.
+inline float shownPhase(float phase)
+{
+    return std::isnan(phase) ? kPhaseNormal : std::clamp(phase, kPhaseNormal, kPhaseInverted);
 }
 
 // A stored delay as the delay box shows it: shortest form, and a value that is no number or infinite

@@ -2,6 +2,8 @@
 
 #include "consoleresources.h"
 
+#include <QPixmapCache>
+
 #include <algorithm>
 
 namespace {
@@ -70,10 +72,18 @@ QPixmap resPixmap(const QString &name)
 
 QPixmap resPixmap(const QString &name, const QSize &size)
 {
+    // Every relayout asks for the same few sizes again; smooth scaling is what a refresh would
+    // otherwise spend most of its time on.
+    const QString key = QStringLiteral("sorvanti/%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+    QPixmap scaled;
+    if (QPixmapCache::find(key, &scaled))
+        return scaled;
     const QPixmap image = resPixmap(name);
     if (image.isNull())
         return image;
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmapCache::insert(key, scaled);
+    return scaled;
 }
 
 QFont scaledFont(int designSize, bool bold)

@@ -12,7 +12,7 @@ math=$(grab bench_filtermath)
 paint=$(grab bench_eqpaint)
 console=$(grab bench_console)
 
-row() { printf '%-52s %-34s %s\n' "$1" "$2" "$3"; }
+row() { printf '%-58s %-16s %s\n' "$1" "$2" "$3"; }
 echo "Sorvanti benchmarks on $(nproc) cores, $(date -u +%Y-%m-%d)"
 row "figure" "measured" "budget"
 row "376 chunk exchanges at 1 ms: CPU of one core" "$(sed -n 's/.*cpu share of one core: \([0-9.]* %\).*/\1/p' <<<"$transport")" "under 10 %"

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,11 +53,7 @@ template <typename T> QByteArray bytesOf(const T &v)
 
 int modelIndex(uint32_t model)
 {
-    for (size_t i = 0; i < fuzz::kModelCount; ++i) {
-        if (fuzz::kModelIds[i] == model)
-            return int(i);
-    }
-    return 0;
+    return std::max(0, fuzz::modelIds().indexOf(model));
 }
 
 // A scene whose floats are what a damaged file could hold: NaN and infinite levels, frequencies and

@@ -282,27 +282,6 @@ inline tvam_scene defaultScene()
     return s;
 }
 
-inline QByteArray firmwareImage(quint32 seed)
-{
-    QByteArray bytes(kFirmwareBytes, '\0');
-    QRandomGenerator gen(seed);
-    for (char &b : bytes)
-        b = char(gen.bounded(256));
-    return bytes;
-}
-
-inline QByteArray readRaw(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 inline bool dialogShown(dialogs::Kind kind, const QString &text)
 {
     for (const dialogs::shownDialog &d : dialogs::shown()) {

@@ -1,10 +1,13 @@
 #pragma once
 
-// Small helpers the suites share for looking at images and scenes byte by byte.
+// Small helpers the suites share for looking at images, scenes and files byte by byte.
 
 #include "tvamparam.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QString>
 
 template <typename T> QByteArray bytesOf(const T &v)
 {
@@ -24,4 +27,28 @@ inline tvam_scene markedScene(float level)
     }
     s.sceneReserved = 0x5CE11E55u ^ uint32_t(int(level));
     return s;
+}
+
+// A file's whole content; empty when it cannot be read.
+inline QByteArray readRaw(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes exactly `bytes`; false when any of it did not reach the file.
+inline bool writeRaw(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// `size` bytes of repeatable noise, e.g. a firmware image.
+inline QByteArray imageOf(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator gen(seed);
+    for (char &b : bytes)
+        b = char(gen.bounded(256));
+    return bytes;
 }

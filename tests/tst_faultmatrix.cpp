@@ -455,7 +455,7 @@ void tst_faultmatrix::prepare(Op op, quint32 seed)
         dialogs::queueButton(QMessageBox::Ok);
         break;
     case OpUpgrade: {
-        m_firmware = firmwareImage(seed);
+        m_firmware = imageOf(kFirmwareBytes, seed);
         QVERIFY(writeRaw(firmwarePath(), m_firmware));
         m_win->slot_indexSelected(menuindex::CmdUpgrade, QString());
         upgrade_firmware *fw = m_win->firmwareWindow();

@@ -56,18 +56,6 @@ QVector<int> slotsRequested(const sim::VirtualAmp &amp, uint32_t code)
     return out;
 }
 
-QByteArray readRaw(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 bool wasShown(const QString &text)
 {
     for (const dialogs::shownDialog &d : dialogs::shown()) {

@@ -24,18 +24,6 @@ QByteArray countingBytes(int size)
     return b;
 }
 
-bool writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readRaw(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 uint32_t wordAt(const QByteArray &bytes, int offset)
 {
     uint32_t w = 0;

@@ -26,15 +26,6 @@ constexpr int kRestartDelayMs = 50;
 const char *const kAmpFolderKey = "AmpFirwarePwd";
 const char *const kRemoteFolderKey = "SpdifFirwarePwd";
 
-QByteArray imageOf(int size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator gen(seed);
-    for (char &b : bytes)
-        b = char(gen.bounded(256));
-    return bytes;
-}
-
 uint32_t wordSumOf(const QByteArray &image)
 {
     return firmwareWordSum(reinterpret_cast<const uint8_t *>(image.constData()), image.size());

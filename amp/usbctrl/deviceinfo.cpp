@@ -70,6 +70,14 @@ int inputCount = kWidestFamily.inputs;
 
 } // namespace
 
+QVector<uint32_t> knownModelIds()
+{
+    QVector<uint32_t> ids;
+    for (const modelNameRow &row : kModelNames)
+        ids.append(row.modelId);
+    return ids;
+}
+
 QString ModelName(uint32_t modelId)
 {
     for (const modelNameRow &row : kModelNames) {

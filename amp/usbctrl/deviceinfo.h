@@ -4,6 +4,7 @@
 // system block: `modelId` (top byte: channel family, lower bytes: model) and `Version` (0x00MMmmpp).
 
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 
@@ -16,6 +17,8 @@ constexpr int kPresetSlotsFull = 10;
 
 // Display name of a model; empty for a code we do not know.
 QString ModelName(uint32_t modelId);
+// Every model code we know by name, in the order of the name table.
+QVector<uint32_t> knownModelIds();
 
 // Channel family by the top byte of modelId, and the input and output-channel counts that come with it.
 // Unknown families, and modelId 0 before any device was read, get the widest layout.

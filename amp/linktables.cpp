@@ -2,9 +2,9 @@
 
 #include "deviceinfo.h"
 #include "programfolder.h"
+#include "wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -114,16 +114,11 @@ bool saveConfigFile()
     }
 
     const QString path = programFilePath(QLatin1String(kConfigFileName));
-    // Written aside and renamed into place: a failed write keeps the previous file whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug("saveconfigfile failed: %s", qPrintable(file.errorString()));
-        return false;
-    }
-    if (file.write(reinterpret_cast<const char *>(configImage), kConfigFileBytes) != kConfigFileBytes)
-        file.cancelWriting();
-    if (!file.commit()) {
-        qDebug("saveconfigfile failed: %s", qPrintable(file.errorString()));
+    // A failed write keeps the previous file whole.
+    const wholefile::outcome out =
+        wholefile::write(path, reinterpret_cast<const char *>(configImage), kConfigFileBytes);
+    if (!out.ok()) {
+        qDebug("saveconfigfile failed: %s", qPrintable(out.error));
         return false;
     }
     markFileHidden(path);

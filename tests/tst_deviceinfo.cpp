@@ -1,11 +1,16 @@
 #include "deviceinfo.h"
+#include "failingdevice.h"
 #include "programfolder.h"
 #include "tvamparam.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstring>
 
 class tst_deviceinfo : public QObject {
     Q_OBJECT
@@ -22,7 +27,8 @@ private slots:
     void aboutText_data();
     void aboutText();
     void imageFile();
-    void imageFileUnwritable();
+    void saveFailureKeepsOldImage_data();
+    void saveFailureKeepsOldImage();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -43,6 +49,7 @@ void tst_deviceinfo::init()
 
 void tst_deviceinfo::cleanup()
 {
+    failingdevice::healAll();
     setProgramFolderOverride(QString());
     delete m_dir;
     m_dir = nullptr;
@@ -209,17 +216,50 @@ void tst_deviceinfo::imageFile()
     QCOMPARE(file.readAll(), QByteArray(reinterpret_cast<const char *>(liveParam()), kParamBytes));
 }
 
-void tst_deviceinfo::imageFileUnwritable()
+void tst_deviceinfo::saveFailureKeepsOldImage_data()
 {
-    // A folder below a plain file can never be created, whoever runs the test.
-    const QString blocker = m_dir->filePath(QStringLiteral("plain"));
+    QTest::addColumn<qint64>("faultAfter"); // bytes the disk takes before it fails; -1: the folder is missing
+
+    QTest::addRow("fails half-way") << qint64(kParamBytes / 2);
+    QTest::addRow("fails at the last byte") << qint64(kParamBytes - 1);
+    QTest::addRow("folder missing") << qint64(-1);
+}
+
+void tst_deviceinfo::saveFailureKeepsOldImage()
+{
+    QFETCH(qint64, faultAfter);
+
+    // The image of an earlier session, and a live image that differs from it in every byte.
+    const QString path = m_dir->filePath(QStringLiteral("q7.dat"));
+    const QByteArray old(kParamBytes, '\x5A');
     {
-        QFile f(blocker);
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), qint64(old.size()));
     }
-    setProgramFolderOverride(blocker + QStringLiteral("/sub"));
+    std::memset(liveParam(), 0xA5, kParamBytes);
+
+    qint64 passed = 0;
+    QStringList files = {QStringLiteral("q7.dat")};
+    if (faultAfter >= 0) {
+        failingdevice::failWritesOf(path, faultAfter, &passed);
+    } else {
+        // A folder below a plain file can never be created, whoever runs the test.
+        const QString blocker = m_dir->filePath(QStringLiteral("plain"));
+        {
+            QFile f(blocker);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        files.prepend(QStringLiteral("plain")); // listed by name
+        setProgramFolderOverride(blocker + QStringLiteral("/sub"));
+    }
     QVERIFY(!SaveImageFile());
-    QVERIFY(!QFile::exists(blocker + QStringLiteral("/sub/q7.dat")));
+    QCOMPARE(passed, std::max(faultAfter, qint64(0)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    // No temporary file is left behind.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 QTEST_MAIN(tst_deviceinfo)

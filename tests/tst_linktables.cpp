@@ -1,7 +1,9 @@
 #include "deviceinfo.h"
+#include "failingdevice.h"
 #include "linktables.h"
 #include "programfolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,7 +31,8 @@ private slots:
     void groupsOutOfRange();
     void reservedCarriedAcrossSaves();
     void saveKeepsChannelsAboveModel();
-    void saveFailureKeepsTables();
+    void saveFailureKeepsFileAndTables_data();
+    void saveFailureKeepsFileAndTables();
     void folderFallsBackWhenUnwritable();
 
 private:
@@ -97,6 +100,7 @@ void tst_linktables::init()
 
 void tst_linktables::cleanup()
 {
+    failingdevice::healAll();
     setProgramFolderOverride(QString());
     delete m_dir;
     m_dir = nullptr;
@@ -273,26 +277,48 @@ void tst_linktables::saveKeepsChannelsAboveModel()
     QCOMPARE(wordsOf(file, kConfigReservedWord), kReserved);
 }
 
-void tst_linktables::saveFailureKeepsTables()
+void tst_linktables::saveFailureKeepsFileAndTables_data()
 {
+    QTest::addColumn<qint64>("faultAfter"); // bytes the disk takes before it fails; -1: the folder is missing
+
+    QTest::addRow("fails half-way") << qint64(kConfigFileBytes / 2);
+    QTest::addRow("fails at the last byte") << qint64(kConfigFileBytes - 1);
+    QTest::addRow("folder missing") << qint64(-1);
+}
+
+void tst_linktables::saveFailureKeepsFileAndTables()
+{
+    QFETCH(qint64, faultAfter);
+
     writeConfig(configBytes({2, 2}, kReserved, {3, 3}));
     QVERIFY(loadConfigFile());
     const QByteArray before = readConfig();
 
-    // A folder below a plain file can never be created, whoever runs the test.
-    const QString blocker = m_dir->filePath(QStringLiteral("plain"));
-    {
-        QFile f(blocker);
-        QVERIFY(f.open(QIODevice::WriteOnly));
+    qint64 passed = 0;
+    QStringList files = {QStringLiteral("config.dat")};
+    if (faultAfter >= 0) {
+        failingdevice::failWritesOf(configPath(), faultAfter, &passed);
+    } else {
+        // A folder below a plain file can never be created, whoever runs the test.
+        const QString blocker = m_dir->filePath(QStringLiteral("plain"));
+        {
+            QFile f(blocker);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        files.append(QStringLiteral("plain"));
+        setProgramFolderOverride(blocker + QStringLiteral("/sub"));
     }
-    setProgramFolderOverride(blocker + QStringLiteral("/sub"));
     linkX[5] = 4;
     QVERIFY(!saveConfigFile());
+    QCOMPARE(passed, std::max(faultAfter, qint64(0)));
     QCOMPARE(tableOf(linkX), (Table{2, 2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0}));
-
-    // The links still reach the file once the folder is usable again.
-    setProgramFolderOverride(m_dir->path());
     QCOMPARE(readConfig(), before);
+    // No temporary file is left behind.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    // The links still reach the file once it can be written again.
+    failingdevice::healAll();
+    setProgramFolderOverride(m_dir->path());
     QVERIFY(saveConfigFile());
     QCOMPARE(wordsOf(readConfig(), kConfigLinkXWord), tableOf(linkX));
 }

@@ -2,6 +2,7 @@
 
 #include "scenefiles.h"
 
+#include "failingdevice.h"
 #include "testimages.h"
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,7 @@ class tst_scenefiles : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void readLength_data();
     void readLength();
@@ -81,6 +83,11 @@ void tst_scenefiles::init()
     initDefaultParam(liveParam());
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+void tst_scenefiles::cleanup()
+{
+    failingdevice::healAll();
 }
 
 void tst_scenefiles::readLength_data()
@@ -162,17 +169,33 @@ void tst_scenefiles::roundTripKeepsEveryByte()
 
 void tst_scenefiles::failedWriteKeepsOldFile_data()
 {
-    roundTripKeepsEveryByte_data();
+    QTest::addColumn<bool>("allScenes");
+    QTest::addColumn<qint64>("faultAfter"); // bytes the disk takes before it fails; -1: the folder is missing
+
+    QTest::addRow("amp fails half-way") << false << qint64(scenefiles::kSceneFileBytes / 2);
+    QTest::addRow("amp fails at the last byte") << false << qint64(scenefiles::kSceneFileBytes - 1);
+    QTest::addRow("amx fails half-way") << true << qint64(scenefiles::kAllScenesFileBytes / 2);
+    QTest::addRow("amx fails at the last byte") << true << qint64(scenefiles::kAllScenesFileBytes - 1);
+    QTest::addRow("amp into a missing folder") << false << qint64(-1);
+    QTest::addRow("amx into a missing folder") << true << qint64(-1);
 }
 
 void tst_scenefiles::failedWriteKeepsOldFile()
 {
     QFETCH(bool, allScenes);
-    // Tests run as root, so no permission stops a write; a regular file in the path does.
-    const QString blocker = path(QStringLiteral("old.amp"));
-    const QByteArray old = countingBytes(scenefiles::kSceneFileBytes);
-    QVERIFY(writeRaw(blocker, old));
-    const QString target = blocker + QStringLiteral("/new.amx");
+    QFETCH(qint64, faultAfter);
+
+    const QString oldName = allScenes ? QStringLiteral("old.amx") : QStringLiteral("old.amp");
+    const QString oldFile = path(oldName);
+    const QByteArray old =
+        countingBytes(allScenes ? scenefiles::kAllScenesFileBytes : scenefiles::kSceneFileBytes);
+    QVERIFY(writeRaw(oldFile, old));
+    // The save goes over the old file itself; the other rows aim below it, where no folder can be made
+    // whoever runs the test.
+    const QString target = faultAfter >= 0 ? oldFile : oldFile + QStringLiteral("/new") + oldName.right(4);
+    qint64 passed = 0;
+    if (faultAfter >= 0)
+        failingdevice::failWritesOf(target, faultAfter, &passed);
 
     bool ok = true;
     if (allScenes) {
@@ -183,10 +206,10 @@ void tst_scenefiles::failedWriteKeepsOldFile()
         ok = scenefiles::writeScene(target, markedScene(-2.0f));
     }
     QVERIFY(!ok);
-    QCOMPARE(readRaw(blocker), old);
+    QCOMPARE(passed, std::max(faultAfter, qint64(0)));
+    QCOMPARE(readRaw(oldFile), old);
     // No temporary file is left beside it either.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("old.amp")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{oldName});
 }
 
 void tst_scenefiles::tailLayoutOnDisk()

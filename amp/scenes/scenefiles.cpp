@@ -1,7 +1,8 @@
 #include "scenefiles.h"
 
+#include "wholefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -15,24 +16,22 @@ namespace {
 
 bool writeWhole(const QString &path, const void *data, int bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const wholefile::outcome out = wholefile::write(path, static_cast<const char *>(data), bytes);
+    switch (out.failed) {
+    case wholefile::failure::none:
+        return true;
+    case wholefile::failure::open:
         qDebug("cannot create %s", qUtf8Printable(path));
-        return false;
-    }
-    const qint64 written = file.write(static_cast<const char *>(data), bytes);
-    if (written != bytes) {
-        qDebug("short write %lld of %d bytes to %s", static_cast<long long>(written), bytes,
+        break;
+    case wholefile::failure::write:
+        qDebug("short write %lld of %d bytes to %s", static_cast<long long>(out.written), bytes,
                qUtf8Printable(path));
-        file.cancelWriting();
-        return false;
-    }
-    // Only now does the new file take the old one's place.
-    if (!file.commit()) {
+        break;
+    case wholefile::failure::replace:
         qDebug("cannot replace %s", qUtf8Printable(path));
-        return false;
+        break;
     }
-    return true;
+    return false;
 }
 
 // Reads the first `bytes` bytes into a scratch buffer, so that a short file leaves dst as it was.

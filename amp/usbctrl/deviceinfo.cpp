@@ -2,8 +2,7 @@
 
 #include "programfolder.h"
 #include "tvamparam.h"
-
-#include <QSaveFile>
+#include "wholefile.h"
 
 #include <algorithm>
 #include <iterator>
@@ -144,16 +143,11 @@ QString AboutText()
 bool SaveImageFile()
 {
     const QString path = programFilePath(QLatin1String(kImageFileName));
-    // Written aside and renamed into place, so a failed write never leaves half an image behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug("save q7.dat failed: %s", qPrintable(file.errorString()));
-        return false;
-    }
-    if (file.write(reinterpret_cast<const char *>(liveParam()), kParamBytes) != kParamBytes)
-        file.cancelWriting();
-    if (!file.commit()) {
-        qDebug("save q7.dat failed: %s", qPrintable(file.errorString()));
+    // A failed write never leaves half an image behind, nor costs the previous one.
+    const wholefile::outcome out =
+        wholefile::write(path, reinterpret_cast<const char *>(liveParam()), kParamBytes);
+    if (!out.ok()) {
+        qDebug("save q7.dat failed: %s", qPrintable(out.error));
         return false;
     }
     markFileHidden(path);

@@ -4,7 +4,14 @@
 set -uo pipefail
 build=${1:-build}
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="default.debug=false"
-grab() { "$build/bench/$1" "${@:2}" 2>/dev/null; }
+# A benchmark that hangs (a dialog nobody answers, a device that never replies) is stopped, not waited on.
+limit_s=300
+grab() {
+    timeout "$limit_s" "$build/bench/$1" "${@:2}" 2>/dev/null
+    local rc=$?
+    [ "$rc" -eq 124 ] && echo "$1 did not finish within $limit_s s" >&2
+    return "$rc"
+}
 
 transport=$(grab bench_transport)
 sync=$(grab bench_sync 5)

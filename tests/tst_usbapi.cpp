@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -31,6 +32,8 @@ private slots:
 namespace {
 
 const uint32_t kSlot = 2;
+// How long a helper thread waits for the console's request before it acts anyway.
+constexpr std::chrono::seconds kRequestLimit(20);
 
 bool exchange(USBAPI &usb, CommPacket *reply, uint32_t code = CmdCode_SceneIndex_Set)
 {
@@ -160,9 +163,11 @@ void tst_usbapi::unplugDuringWaitFailsAtOnce()
     usb.setReplyLimits(10 * 60 * 1000, 10 * 60 * 1000);
     usb.OpenDevice();
     QSignalSpy spy(&usb, &USBAPI::UsbHidStatusChanged);
-    // Pull the cable from another thread once the request is on its way.
+    // Pull the cable from another thread once the request is on its way, or after a while if it never
+    // gets there, so that neither thread can wait for ever.
     std::thread puller([&amp] {
-        while (amp.requestCount() == 0)
+        const auto giveUp = std::chrono::steady_clock::now() + kRequestLimit;
+        while (amp.requestCount() == 0 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::yield();
         amp.unplug();
     });

@@ -6,6 +6,7 @@
 #include "eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
+#include "mlabel.h"
 #include "mscenesmanager.h"
 #include "mscenesmanager_com.h"
 #include "scenefiles.h"
@@ -71,6 +72,20 @@ dialogs::shownDialog lastShown()
     return all.isEmpty() ? dialogs::shownDialog{} : all.last();
 }
 
+// Buttons of the window that can be clicked now: preset and operation buttons alike.
+int enabledButtons(const mScenesManager &w)
+{
+    int count = 0;
+    for (int n = 0; n < mScenesManager::kPresetButtons; ++n)
+        count += w.presetButton(n)->isEnabled() ? 1 : 0;
+    for (int op = 0; op < mScenesManager::kOperationCount; ++op)
+        count += w.operationButton(op)->isEnabled() ? 1 : 0;
+    return count;
+}
+
+// What reaches the window in the middle of an operation.
+enum BusyVisit { CloseLabel, CloseRequest, ShownAgain, Refreshed };
+
 // Enabled state of operations 0..5 as bits.
 uint enabledOps(const mScenesManager &w)
 {
@@ -100,6 +115,8 @@ private slots:
     void presetOperationsReachAmplifier();
     void failedSlotCommandStops_data();
     void failedSlotCommandStops();
+    void busyWindowStaysWithButtonsOff_data();
+    void busyWindowStaysWithButtonsOff();
     void saveSlotToFile_data();
     void saveSlotToFile();
     void failedSaveShowsWriteErrorKeepsOldFile_data();
@@ -108,6 +125,8 @@ private slots:
     void loadSceneFile();
     void shortFileIsInactive_data();
     void shortFileIsInactive();
+    void fileLevelsRepairedBeforeAmplifier_data();
+    void fileLevelsRepairedBeforeAmplifier();
     void saveAllFromSixSlotAmplifier();
     void saveAllWhileDisconnected();
     void saveAllWithFailedReads();
@@ -398,6 +417,61 @@ void tst_mscenesmanager::failedSlotCommandStops()
         QVERIFY(dialogs::shown().isEmpty());
 }
 
+void tst_mscenesmanager::busyWindowStaysWithButtonsOff_data()
+{
+    QTest::addColumn<int>("visit");
+    QTest::addRow("close label") << int(CloseLabel);
+    QTest::addRow("window manager close") << int(CloseRequest);
+    QTest::addRow("shown again") << int(ShownAgain);
+    QTest::addRow("refreshed by the main window") << int(Refreshed);
+}
+
+void tst_mscenesmanager::busyWindowStaysWithButtonsOff()
+{
+    QFETCH(int, visit);
+    serviceRig rig;
+    QVERIFY(rig.connectAndSync());
+    auto w = openWindow();
+    QTest::mouseClick(w->presetButton(5), Qt::LeftButton);
+    bool busy = false;
+    bool visible = false;
+    int enabled = -1;
+    // Runs in the first pause of the write, as the user's click or an arriving image would.
+    QTimer::singleShot(0, w.get(), [&] {
+        busy = w->isBusy();
+        switch (BusyVisit(visit)) {
+        case CloseLabel:
+            QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+            break;
+        case CloseRequest:
+            w->close();
+            break;
+        case ShownAgain:
+            w->hide();
+            w->show();
+            break;
+        case Refreshed:
+            w->refresh();
+            break;
+        }
+        visible = w->isVisible();
+        enabled = enabledButtons(*w);
+    });
+
+    QTest::mouseClick(w->operationButton(mScenesManager::OpWrite), Qt::LeftButton);
+
+    QVERIFY(busy);
+    QVERIFY(visible);
+    QCOMPARE(enabled, 0);
+    // The write went through, and afterwards the window is the user's again.
+    QCOMPARE(channelsOf(rig.amp->slot(5)), channelsOf(liveParam()->scene));
+    QVERIFY(w->isVisible());
+    QVERIFY(w->operationButton(mScenesManager::OpWrite)->isEnabled());
+    QVERIFY(w->presetButton(0)->isEnabled());
+    QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+    QVERIFY(!w->isVisible());
+}
+
 // ---- single-scene files ------------------------------------------------------------------------------
 
 void tst_mscenesmanager::saveSlotToFile_data()
@@ -533,6 +607,74 @@ void tst_mscenesmanager::shortFileIsInactive()
     QCOMPARE(d.text, QStringLiteral("Inactive file"));
     QCOMPARE(bytesOf(*liveParam()), bytesOf(before));
     QCOMPARE(scenes.count(), 0);
+}
+
+void tst_mscenesmanager::fileLevelsRepairedBeforeAmplifier_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<int>("op");
+    QTest::addRow("load file, whole image") << int(kPidWholeImage) << int(mScenesManager::OpLoadFile);
+    QTest::addRow("load file, channel pairs") << int(kPidChannelPairs) << int(mScenesManager::OpLoadFile);
+    QTest::addRow("load all, whole image") << int(kPidWholeImage) << int(mScenesManager::OpLoadAll);
+    QTest::addRow("load all, channel pairs") << int(kPidChannelPairs) << int(mScenesManager::OpLoadAll);
+}
+
+void tst_mscenesmanager::fileLevelsRepairedBeforeAmplifier()
+{
+    QFETCH(int, pid);
+    QFETCH(int, op);
+    constexpr int kSlot = 2;
+    serviceRig rig(static_cast<uint16_t>(pid));
+    QVERIFY(rig.connectAndSync());
+    // Levels a file may carry: out of range either way, not a number, infinite; the range's own ends stay.
+    tvam_scene fromFile = markedScene(-4.0f);
+    fromFile.outchn[0].volOut = -40.0f;
+    fromFile.outchn[1].volOut = 3.0f;
+    fromFile.outchn[4].volOut = std::numeric_limits<float>::quiet_NaN();
+    fromFile.outchn[7].volOut = -40.5f;
+    fromFile.outchn[9].volOut = -std::numeric_limits<float>::infinity();
+    fromFile.outchn[11].volOut = 0.0f;
+    tvam_scene repaired = fromFile;
+    for (int ci : {1, 4, 7, 9})
+        repaired.outchn[ci].volOut = -6.0f;
+
+    QString file;
+    if (op == mScenesManager::OpLoadFile) {
+        file = path(QStringLiteral("levels.amp"));
+        QVERIFY(scenefiles::writeScene(file, fromFile));
+    } else {
+        auto block = std::make_unique<allscenes_block>();
+        tvam_param other;
+        initDefaultParam(&other);
+        other.sys.sceneMask = 1u << kSlot;
+        scenefiles::buildAllScenes(block.get(), other, kPresetSlots, [&](int, tvam_scene *dst) {
+            *dst = fromFile;
+            return true;
+        });
+        file = path(QStringLiteral("levels.amx"));
+        QVERIFY(scenefiles::writeAllScenes(file, *block));
+    }
+    const tvam_scene liveBefore = liveParam()->scene;
+    auto w = openWindow();
+    QSignalSpy scenes(w.get(), &mScenesManager::sceneChanged);
+    QTest::mouseClick(w->presetButton(kSlot), Qt::LeftButton);
+    dialogs::queueFileName(file);
+
+    w->slot_opsclick(op, QString());
+
+    QCOMPARE(channelsOf(rig.amp->slot(kSlot)), channelsOf(repaired));
+    QVERIFY(liveParam()->sys.sceneMask & (1u << kSlot));
+    if (op == mScenesManager::OpLoadAll) {
+        // Only the slots change; what plays stays.
+        QCOMPARE(bytesOf(liveParam()->scene), bytesOf(liveBefore));
+        QCOMPARE(scenes.count(), 0);
+        return;
+    }
+    // The amplifier plays the slot, and the console shows and announces the same levels.
+    QCOMPARE(channelsOf(rig.amp->image().scene), channelsOf(repaired));
+    QCOMPARE(bytesOf(liveParam()->scene), bytesOf(repaired));
+    QCOMPARE(scenes.count(), 1);
+    QCOMPARE(bytesOf(*scenes.at(0).at(0).value<tvam_scene *>()), bytesOf(repaired));
 }
 
 // ---- all-scenes files --------------------------------------------------------------------------------

@@ -56,8 +56,12 @@ private slots:
     void imageCheckedBeforeTraffic_data();
     void imageCheckedBeforeTraffic();
     void imageOpenedReadOnly();
+    void closingAfterFailureRestoresPolling_data();
+    void closingAfterFailureRestoresPolling();
     void fileNameCheck_data();
     void fileNameCheck();
+    void upgradeChecksNameAgainstAmplifierNow_data();
+    void upgradeChecksNameAgainstAmplifierNow();
     void rememberedFolderPerMode();
     void modeSwitchClearsAndRetitles();
     void statusText_data();
@@ -382,6 +386,32 @@ void tst_upgrade_firmware::imageOpenedReadOnly()
     QCOMPARE(r.rig.amp->installedFirmware(IapAmplifier), image);
 }
 
+void tst_upgrade_firmware::closingAfterFailureRestoresPolling_data()
+{
+    QTest::addColumn<bool>("byLabel"); // false: the window manager closes it (Alt+F4, the taskbar)
+    QTest::addRow("close label") << true;
+    QTest::addRow("window manager") << false;
+}
+
+void tst_upgrade_firmware::closingAfterFailureRestoresPolling()
+{
+    QFETCH(bool, byLabel);
+    upgradeRig r;
+    r.choose(r.writeImage(QStringLiteral("fw.bin"), imageOf(200, 5)));
+    r.rig.amp->injectFault(Fault::NoReply, 0, kIapAmplifier.CmdCode_Iap_Reset);
+    r.window.show();
+    QVERIFY(!r.upgrade());
+    QVERIFY(!r.rig.svc->pollEnabled);
+
+    if (byLabel)
+        QTest::mouseClick(r.window.closeButton(), Qt::LeftButton);
+    else
+        r.window.close();
+
+    QVERIFY(!r.window.isVisible());
+    QVERIFY(r.rig.svc->pollEnabled);
+}
+
 void tst_upgrade_firmware::fileNameCheck_data()
 {
     QTest::addColumn<int>("mode");
@@ -461,6 +491,68 @@ void tst_upgrade_firmware::fileNameCheck()
     const QString key = QLatin1String(mode == 1 ? kRemoteFolderKey : kAmpFolderKey);
     QCOMPARE(QSettings().contains(key), accepted);
     QCOMPARE(r.rig.amp->requestCount(), 0);
+}
+
+void tst_upgrade_firmware::upgradeChecksNameAgainstAmplifierNow_data()
+{
+    // The file was chosen for a ZOBA amplifier at version 1.2.5; then the amplifier on the cable changed.
+    QTest::addColumn<uint32_t>("modelId");
+    QTest::addColumn<uint32_t>("version");
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<int>("answer"); // a queued answer to the debug question, or NoButton
+    QTest::addColumn<bool>("goesAhead");
+    QTest::addColumn<QString>("text"); // of the message shown, empty for none
+    const int none = QMessageBox::NoButton;
+    const uint32_t zoba = 0x22EDAA01;
+    const uint32_t qe8 = 0x6A00A331;
+    const QString wrongFile = QStringLiteral("Error firware file");
+    const QString ask = QStringLiteral("Error file, continue?");
+    QTest::addRow("the same amplifier") << zoba << 0x00010205u << false << none << true << "";
+    QTest::addRow("another model") << qe8 << 0x00010205u << false << none << false << wrongFile;
+    QTest::addRow("another minor version") << zoba << 0x00010305u << false << none << false << wrongFile;
+    QTest::addRow("a model outside the table") << 0x12345678u << 0x00010205u << false << none << true << "";
+    QTest::addRow("another model, debug mode, Yes")
+        << qe8 << 0x00010205u << true << int(QMessageBox::Yes) << true << ask;
+    QTest::addRow("another model, debug mode, No")
+        << qe8 << 0x00010205u << true << int(QMessageBox::No) << false << ask;
+}
+
+void tst_upgrade_firmware::upgradeChecksNameAgainstAmplifierNow()
+{
+    QFETCH(uint32_t, modelId);
+    QFETCH(uint32_t, version);
+    QFETCH(bool, debug);
+    QFETCH(int, answer);
+    QFETCH(bool, goesAhead);
+    QFETCH(QString, text);
+    upgradeRig r;
+    r.rig.amp->setModelId(0x22EDAA01);
+    r.rig.amp->setVersion(0x00010205);
+    QVERIFY(r.rig.connectAndSync());
+    const QString path = r.writeImage(QStringLiteral("ZOBA_APP_V1.2.bin"), imageOf(200, 9));
+    r.choose(path);
+    QCOMPARE(r.window.pathEdit()->text(), path);
+    // Another amplifier is plugged in and read while the window stays open.
+    r.rig.amp->setModelId(modelId);
+    r.rig.amp->setVersion(version);
+    QVERIFY(r.rig.svc->dspSync());
+    QCOMPARE(liveParam()->sys.modelId, modelId);
+    r.debugMode = debug;
+    if (answer != QMessageBox::NoButton)
+        dialogs::queueButton(QMessageBox::StandardButton(answer));
+    // A file that passes goes no further than the reset.
+    r.rig.amp->injectFault(Fault::NoReply, 0, kIapAmplifier.CmdCode_Iap_Reset, -1);
+    r.rig.amp->clearWireLog();
+    dialogs::clearShown();
+
+    QVERIFY(!r.upgrade());
+
+    QCOMPARE(r.rig.amp->requestCount(), goesAhead ? 1 : 0);
+    const QVector<dialogs::shownDialog> shown = dialogs::shown();
+    QCOMPARE(shown.size(), text.isEmpty() ? 0 : 1);
+    if (!text.isEmpty())
+        QCOMPARE(shown[0].text, text);
+    verifyCleanFailure(r, IapAmplifier);
 }
 
 void tst_upgrade_firmware::rememberedFolderPerMode()

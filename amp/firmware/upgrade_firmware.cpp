@@ -228,6 +228,10 @@ void upgrade_firmware::closeEvent(QCloseEvent *event)
         return;
     }
     MoveableWidget::closeEvent(event);
+    // However the window goes (its close label, the window manager), a failed upgrade must not leave
+    // the top bar without its polling.
+    if (dspctrlservice *svc = dspctrl())
+        svc->pollEnabled = true;
 }
 
 // ---- status and close --------------------------------------------------------------------------------
@@ -249,8 +253,6 @@ void upgrade_firmware::slot_onclose(int, QString)
         return;
     }
     close();
-    if (dspctrlservice *svc = dspctrl())
-        svc->pollEnabled = true;
     qDebug("onclose");
 }
 
@@ -349,6 +351,11 @@ bool upgrade_firmware::runUpgrade()
                          QMessageBox::Ok);
         return false;
     }
+    // Another amplifier may have been plugged in and read since the file was chosen: the name is held
+    // against the model on the cable now. With no file chosen there is no name to hold; the file step
+    // fails on its own.
+    if (m_mode == ModeAmplifier && !path.isEmpty() && !fileNameAccepted(fileNameOf(path)))
+        return false;
     if (!loadImage(path))
         return false;
     if (!connectDevice(svc)) {

@@ -9,19 +9,17 @@
 #include "layoutscale.h"
 #include "mlabel.h"
 #include "mscenesmanager_com.h"
-#include "scenefiles.h"
 #include "windowchrome.h"
 
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -112,23 +110,6 @@ QString lang(const char *key)
 QString slotTag(qint64 index)
 {
     return QStringLiteral("[") + QString::number(index + 1) + QStringLiteral("]");
-}
-
-// A completion note: the note's text, "OK", "!!!".
-QString doneNote(const char *key)
-{
-    return lang(key) + lang("OK") + QStringLiteral("!!!");
-}
-
-void warn(QWidget *parent, const char *key)
-{
-    dialogs::message(parent, dialogs::Kind::Warning, lang("Warning"), lang(key));
-}
-
-bool usbConnected()
-{
-    dspctrlservice *svc = dspctrl();
-    return svc && svc->LastUsbStatus();
 }
 
 int percentOf(double fraction)
@@ -254,7 +235,9 @@ void mScenesManager::refresh()
         eqBtn *button = m_ops[size_t(op)];
         button->setText(op < kNumberedOps ? lang(kOpKeys[op]) + slotTag(m_selected) : lang(kOpKeys[op]));
         const bool on = operationAllowed(op);
-        button->setEnabled(on);
+        // A refresh in the middle of an operation (the window shown, an image arriving) must not hand
+        // the buttons back before it ends.
+        button->setEnabled(on && !m_busy);
         button->setStyleSheet(QString::fromLatin1(on ? kOpOnStyle : kOpOffStyle));
         fitCaption(button, kOpFontSize);
     }
@@ -271,6 +254,7 @@ void mScenesManager::refresh()
             style = kPresetCurrentStyle;
         button->setStyleSheet(QString::fromLatin1(style));
         button->setChecked(slotOccupied(n));
+        button->setEnabled(!m_busy);
     }
     layoutPresets();
 }
@@ -361,8 +345,24 @@ void mScenesManager::slot_Event10Ms()
 
 // ---- buttons -----------------------------------------------------------------------------------------
 
+void mScenesManager::closeEvent(QCloseEvent *event)
+{
+    // The window is modal: closed in the middle of a transfer, it would free the main window to exit,
+    // restore or upgrade while the amplifier is still busy with the transfer.
+    if (m_busy) {
+        qDebug("close ignored while a scene operation runs");
+        event->ignore();
+        return;
+    }
+    MoveableWidget::closeEvent(event);
+}
+
 void mScenesManager::slot_onclose(int, QString)
 {
+    if (m_busy) {
+        qDebug("onclose ignored while a scene operation runs");
+        return;
+    }
     close();
     qDebug("onclose");
 }
@@ -464,113 +464,4 @@ void mScenesManager::deleteSelected()
     liveParam()->sys.sceneMask &= ~(1u << n);
     dialogs::message(this, dialogs::Kind::Information, lang("Tips"), lang("scene.deleteFinished"));
     m_selected = -1;
-}
-
-void mScenesManager::saveSelectedToFile()
-{
-    bool fromBuffer = false;
-    if (usbConnected()) {
-        qDebug("dspctrl is connected");
-        if (!m_com->ReadPresetToBuffer(m_selected))
-            return;
-        fromBuffer = true;
-    }
-    const QString path = dialogs::saveFileName(this, lang("scene.saveSceneToFile"), QString(),
-                                               QString::fromLatin1(scenefiles::kSceneFileFilter));
-    if (path.isEmpty())
-        return;
-    const tvam_scene &scene = fromBuffer ? m_com->buffer()->scene : liveParam()->scene;
-    if (!scenefiles::writeScene(path, scene)) {
-        warn(this, "writeError");
-        return;
-    }
-    dialogs::message(this, dialogs::Kind::Information, lang("Tips"), doneNote("scene.saveSceneToFileNote"),
-                     QMessageBox::Ok | QMessageBox::Cancel);
-}
-
-void mScenesManager::loadFileIntoSelected()
-{
-    const QString path = dialogs::openFileName(this, lang("scene.loadSceneFromFile"), QString(),
-                                               QString::fromLatin1(scenefiles::kSceneFileFilter));
-    if (path.isEmpty())
-        return;
-    tvam_scene scene;
-    if (!scenefiles::readScene(path, &scene)) {
-        warn(this, "Inactive file");
-        return;
-    }
-    dialogs::message(this, dialogs::Kind::Information, lang("Tips"), doneNote("scene.loadSceneFromFileNote"));
-    tvam_param *live = liveParam();
-    live->scene = scene;
-    // Recalling the slot after a failed write would bring back what the slot held before.
-    if (usbConnected() && writeSelected())
-        m_com->RecallPreset(m_selected);
-    m_announced = live->scene;
-    emit sceneChanged(&m_announced);
-}
-
-void mScenesManager::saveAll()
-{
-    auto block = std::make_unique<allscenes_block>();
-    scenefiles::buildAllScenes(block.get(), *liveParam(), slotCount(), [this](int n, tvam_scene *dst) {
-        showWait("scene.read", n);
-        if (!m_com->ReadPresetToBuffer(n))
-            return false;
-        *dst = m_com->buffer()->scene;
-        return true;
-    });
-    m_status->clear();
-    // The file keeps every slot that was read. The user learns which presets it will not hold before
-    // choosing where it goes, so a good older file is not replaced unknowingly (cancel keeps it).
-    QStringList leftOut;
-    const uint32_t liveMask = liveParam()->sys.sceneMask;
-    for (int n = 0; n < slotCount(); ++n) {
-        const uint32_t bit = 1u << n;
-        if ((liveMask & bit) && !(block->sys.sceneMask & bit))
-            leftOut.append(lang("scene.read") + QStringLiteral("[%1] ").arg(n + 1) + lang("Failed"));
-    }
-    if (!leftOut.isEmpty())
-        dialogs::message(this, dialogs::Kind::Warning, lang("Warning"), leftOut.join(QLatin1Char('\n')));
-    const QString path = dialogs::saveFileName(this, lang("scene.writeAll"), QString(),
-                                               QString::fromLatin1(scenefiles::kAllScenesFileFilter));
-    if (path.isEmpty())
-        return;
-    if (!scenefiles::writeAllScenes(path, *block)) {
-        warn(this, "writeError");
-        return;
-    }
-    // A file without every stored preset is not a finished save.
-    if (leftOut.isEmpty())
-        dialogs::message(this, dialogs::Kind::Information, lang("Tips"),
-                         doneNote("scene.saveAllSceneToFileFinishedNote"));
-}
-
-void mScenesManager::loadAll()
-{
-    const QString path = dialogs::openFileName(this, lang("scene.saveScene"), QString(),
-                                               QString::fromLatin1(scenefiles::kAllScenesFileFilter));
-    if (path.isEmpty())
-        return;
-    auto block = std::make_unique<allscenes_block>();
-    if (!scenefiles::readAllScenes(path, block.get())) {
-        warn(this, "Inactive file");
-        return;
-    }
-    dialogs::message(this, dialogs::Kind::Information, lang("Tips"), doneNote("scene.readAll"));
-    tvam_param *live = liveParam();
-    // Only the file's slot count and mask are taken; its volumes, source, current preset and model
-    // belong to the amplifier it came from.
-    const QVector<int> targets = scenefiles::slotsToLoad(*block, slotCount());
-    for (int n : targets) {
-        showWait("scene.write", n);
-        if (m_com->WritePreset(n, &block->scenes[n])) {
-            qDebug("writeScene idx=%d ok", n);
-            live->sys.sceneMask |= 1u << n;
-        }
-    }
-    // Writing a preset makes it the amplifier's current one; put back the one the console shows.
-    dspctrlservice *svc = dspctrl();
-    const int current = live->sys.sceneIndex;
-    if (svc && current >= 0 && current < kPresetSlots)
-        svc->SetSceneIndex(current);
 }

@@ -3,7 +3,8 @@
 // The scene manager: the amplifier's preset slots as a row of buttons, and the operations on the slot
 // the user selects (recall, write, delete, save to a file, load from a file) or on all slots at once
 // (save all, load all). One operation runs at a time; every button is disabled while it talks to the
-// amplifier, and the window keeps breathing (progress, close) in the pauses between transfers.
+// amplifier, and the window cannot be closed until it ends. The progress bar keeps moving in the pauses
+// between transfers.
 
 #include "moveablewidget.h"
 #include "tvamparam.h"
@@ -78,12 +79,15 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Refused while an operation runs, whoever asks (the close label or the window manager).
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void recallSelected();
     bool writeSelected();
     void deleteSelected();
+    // The file operations (mscenesmanager_files.cpp).
     void saveSelectedToFile();
     void loadFileIntoSelected();
     void saveAll();

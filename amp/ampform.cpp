@@ -22,6 +22,7 @@
 #include "outchn_router.h"
 #include "upgrade_firmware.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
@@ -381,7 +382,8 @@ void ampform::keyPressEvent(QKeyEvent *event)
         m_topBar->setDebugMarker(true);
         deviceCheck();
         m_typed.clear();
-    } else if (m_typed.contains(QLatin1Char(kDebugExitLetter))) {
+    } else if (m_debugMode && m_typed.contains(QLatin1Char(kDebugExitLetter))) {
+        // Only in debug mode: otherwise a device check locks a console that has read no amplifier yet.
         m_debugMode = false;
         m_topBar->setDebugMarker(false);
         deviceCheck();
@@ -417,7 +419,7 @@ void ampform::slot_syswinop(int status)
     }
 }
 
-void ampform::closeConsole()
+bool ampform::closeConsole()
 {
     if (service()->UsbPid() == kPidChannelPairs && m_scenes->SceneDiffers()) {
         const auto answer =
@@ -425,11 +427,19 @@ void ampform::closeConsole()
                              getLangText(QStringLiteral("exit.warn")), QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::NoButton);
         if (answer != QMessageBox::Yes)
-            return;
+            return false;
     }
     service()->CloseUsb();
     SaveImageFile();
     m_exit(0);
+    return true;
+}
+
+void ampform::closeEvent(QCloseEvent *event)
+{
+    // Alt+F4 or the taskbar takes the close button's road: the question about an unsaved scene, the
+    // amplifier released, the last image kept.
+    event->setAccepted(closeConsole());
 }
 
 void ampform::slot_indexSelected(int index, QString)

@@ -108,6 +108,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     ampform();
@@ -130,7 +131,8 @@ private:
     void factoryRestore();
     void retranslate();
     void layoutAll();
-    void closeConsole();
+    // The close command: false when the user chose to stay.
+    bool closeConsole();
     int outputCount() const;
     // The filter record fi (0..32) of channel ci.
     paramfilter *filterOf(int ci, int fi) const;

@@ -14,6 +14,10 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 void ampform::logChannelVolume(int ci) const
 {
     const tvam_outchn &c = liveParam()->scene.outchn[ci];
@@ -174,11 +178,23 @@ void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *f
 
 void ampform::slot_eqset_peqmode(bool set)
 {
-    if (m_current < 0)
+    const int c = m_current;
+    if (c < 0)
         return;
-    m_eqwin->setGeqMode(m_current, set);
+    paramfilter *bands = liveParam()->scene.outchn[c].peq;
+    std::array<paramfilter, kPeqBands> before;
+    std::copy(bands, bands + kPeqBands, before.begin());
+    m_eqwin->setGeqMode(c, set);
     m_eqParam->setGeqMode(set);
-    reloadEditors(m_current);
+    reloadEditors(c);
+    // The switch moves bands to other frequencies and Q: what the screen now shows must be what
+    // plays, here and on the tied channels, band by band as if each had been edited.
+    for (int fi = 0; fi < kPeqBands; ++fi) {
+        if (std::memcmp(&before[size_t(fi)], &bands[fi], sizeof(paramfilter)) == 0)
+            continue;
+        service()->SendPeqBand(c, fi);
+        slot_linkeq_filter(c, fi, 0, 0, 0, 0);
+    }
 }
 
 void ampform::slot_eqset_reset()

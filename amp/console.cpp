@@ -4,13 +4,16 @@
 #include "singleinstance.h"
 
 #include "consoleresources.h"
+#include "programfolder.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -29,6 +32,19 @@ int runConsole(QApplication &app)
 
 int runSelfTest()
 {
+    // The check may run beside a console the user has open, so it keeps its hands off everything that
+    // console owns: no HID layer is installed (no amplifier can be opened), and the files a console
+    // keeps (config.dat, the language setting) go to a folder of the check's own, removed at the end.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "self-test failed: no temporary folder: %s\n",
+                     qPrintable(scratch.errorString()));
+        return 1;
+    }
+    setProgramFolderOverride(scratch.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
+
     initConsoleResources();
     QStringList failed;
     int images = 0;

@@ -8,13 +8,12 @@
 
 int main(int argc, char *argv[])
 {
-    // The check needs no single-instance guard: it never opens the amplifier and may run beside a
-    // console the user has open.
+    // The check may run beside a console the user has open: it takes no single-instance guard, and
+    // without hidapi's table in the seam it cannot open the amplifier.
     if (argc == 2 && QByteArray(argv[1]) == "--self-test") {
         QApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
         QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
-        setHidSeam(hidapiSeam());
         return runSelfTest();
     }
     SingleInstance app(argc, argv, QString::fromLatin1(kSingleInstanceKey));

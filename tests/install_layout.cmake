@@ -12,12 +12,39 @@ foreach(f bin/sorvanti share/applications/sorvanti.desktop share/icons/hicolor/2
         message(FATAL_ERROR "missing after install: ${f}")
     endif()
 endforeach()
+
+# The self-test runs beside a console the user may have open, so it must leave everything that console
+# keeps alone. It runs as a user whose home is an empty folder; afterwards the home is still empty and
+# the program's folder (writable here, where the console would keep config.dat and q7.dat) holds what
+# the install put there and nothing more.
+set(home "${PREFIX}-home")
+file(REMOVE_RECURSE "${home}")
+file(MAKE_DIRECTORY "${home}")
+file(GLOB_RECURSE programBefore LIST_DIRECTORIES true "${PREFIX}/*")
+
 # The installed console must start on its own: it finds its platform plugin and its compiled-in images
 # and paints its main window (offscreen, no amplifier needed).
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${PREFIX}/bin/sorvanti" --self-test
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "HOME=${home}"
+                        "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
+                        "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state"
+                        "${PREFIX}/bin/sorvanti" --self-test
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "installed console failed its self-test (${rc}):\n${out}${err}")
 endif()
+
+file(GLOB_RECURSE homeAfter LIST_DIRECTORIES true "${home}/*")
+if(homeAfter)
+    string(REPLACE ";" "\n  " listed "${homeAfter}")
+    message(FATAL_ERROR "the self-test wrote into the user's home:\n  ${listed}")
+endif()
+file(GLOB_RECURSE programAfter LIST_DIRECTORIES true "${PREFIX}/*")
+list(REMOVE_ITEM programAfter ${programBefore})
+if(programAfter)
+    string(REPLACE ";" "\n  " listed "${programAfter}")
+    message(FATAL_ERROR "the self-test wrote into the program's folders:\n  ${listed}")
+endif()
+file(REMOVE_RECURSE "${home}")
+
 message(STATUS "${out}")
 message(STATUS "installed layout complete")

@@ -19,6 +19,7 @@
 #include "mvolume.h"
 #include "outchn_delay.h"
 #include "outchn_main.h"
+#include "outchn_router.h"
 #include "programfolder.h"
 #include "upgrade_firmware.h"
 #include "virtualamp.h"
@@ -27,19 +28,23 @@
 #include "demotuning.h"
 
 #include "testimages.h"
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 namespace {
 
 constexpr int kSyncWaitMs = 20000;
+constexpr uint32_t kBenchModel = 0x6A00A331; // ten outputs, one this console serves
 int g_exitCode = 1000;
 
 void recordExit(int code)
@@ -61,6 +66,58 @@ QVector<CommPacket> requests(const sim::VirtualAmp &amp, uint32_t code)
     return out;
 }
 
+// How many requests with `code` the amplifier received for channel ci (the first data word).
+int requestsFor(const sim::VirtualAmp &amp, uint32_t code, int ci)
+{
+    int n = 0;
+    for (const CommPacket &p : requests(amp, code))
+        n += p.Data[0] == uint32_t(ci) ? 1 : 0;
+    return n;
+}
+
+// The tie rules of the main window, each done the way the user does it, and the ties they meet.
+enum TieRule { EqBypass, EqReset, EqMode, SpeakerPosition, LinkEqChange, GraphEditElsewhere };
+enum TieKind { NoTie, LinkXTie, LinkEqTie, BridgeTie };
+// Channel 2 is edited; channel 3 is its partner (bridge toggle 1 joins them); a Link X or Link EQ
+// group also holds channel 7; channel 5 looks on.
+constexpr int kSource = 2, kPartner = 3, kThird = 7, kBystander = 5, kPairToggle = 1, kTieGroup = 4;
+constexpr int kGraphBand = 4;
+
+struct tieRuleFacts {
+    const char *name;
+    QVector<uint32_t> codes; // the commands the rule sends
+    int perChannel;          // how many of each a channel it reaches gets
+};
+
+const tieRuleFacts &factsOf(int rule)
+{
+    static const tieRuleFacts facts[] = {
+        {"EQ bypass", {CmdCode_OutChnVol}, 1},
+        {"EQ reset", {CmdCode_PeqBand}, kPeqBands},
+        {"EQ mode", {CmdCode_PeqBand}, kPeqBands},
+        {"speaker position", {CmdCode_Hpf, CmdCode_Lpf}, 1},
+        {"Link EQ change", {CmdCode_OutChnVol, CmdCode_PeqBand, CmdCode_Hpf, CmdCode_Lpf}, 0},
+        {"graph edit of another channel", {CmdCode_PeqBand}, 1},
+    };
+    return facts[rule];
+}
+
+// The part of a channel record the rule carries over to a tied channel.
+QByteArray carried(int rule, const tvam_outchn &c)
+{
+    switch (rule) {
+    case EqBypass:
+        return bytesOf(c.eq_bypass);
+    case EqReset:
+    case EqMode:
+        return bytesOf(c.peq);
+    case SpeakerPosition:
+        return bytesOf(c.hpf) + bytesOf(c.lpf);
+    default:
+        return QByteArray();
+    }
+}
+
 } // namespace
 
 class tst_console : public QObject {
@@ -68,12 +125,16 @@ class tst_console : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void cleanupTestCase();
 
     void startupSynchronises();
     void unservicedModelLocks();
+    void exitLetterOnlyInDebugMode();
     void oneEditPerEditor();
     void linking();
+    void tieRules_data();
+    void tieRules();
     void models_data();
     void models();
     void languages();
@@ -118,6 +179,52 @@ void tst_console::init()
     dialogs::clearQueues();
     dialogs::clearShown();
     m_amp->clearFaults();
+}
+
+void tst_console::cleanup()
+{
+    // One window serves every test: whatever a test changed goes back here, passed or failed, so a
+    // failure never takes the next tests with it.
+    m_amp->clearFaults();
+    m_amp->setLatencyMs(0);
+    for (int k = 0; k < ampform::kBridgeToggles; ++k) {
+        if (linkBTL[2 * k] != 0) {
+            m_win->bridgeToggle(k)->setChecked(false);
+            m_win->slot_btlChange(k, false);
+        }
+    }
+    std::fill(std::begin(linkX), std::end(linkX), 0);
+    std::fill(std::begin(linkEQ), std::end(linkEQ), 0);
+    if (m_win->isDebugMode())
+        QTest::keyClick(m_win, ampform::kDebugExitLetter);
+    if (m_win->eqModeButtons()->modeState())
+        m_win->eqModeButtons()->onclicked_slot(eqSet::ModeButton, QString());
+    if (LanguageTables::instance().getLangMapType() != 0)
+        m_win->slot_indexSelected(20, QString());
+    QWidget *const windows[] = {m_win->sceneManager(), m_win->routerWindow(), m_win->delayWindow(),
+                                m_win->firmwareWindow()};
+    for (QWidget *w : windows)
+        if (w->isVisible())
+            w->close();
+    if (!m_win->isVisible()) {
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+    }
+
+    // The amplifier back as it stood at the start, re-read when the console might not hold its image.
+    const bool failed = QTest::currentTestFailed();
+    const bool moved = m_amp->productId() != kPidWholeImage || m_amp->image().sys.modelId != kBenchModel ||
+                       !m_amp->isPlugged();
+    if (failed)
+        sim::seedDemoTuning(*m_amp);
+    m_amp->setProductId(kPidWholeImage);
+    m_amp->setModelId(kBenchModel);
+    if (!m_amp->isPlugged())
+        m_amp->plug();
+    if (failed || moved || m_win->isLocked() || !m_win->topBar()->isSynchronised() ||
+        bytesOf(m_amp->image()) != bytesOf(*liveParam()))
+        resync();
+    m_win->slot_channelchanged_outchn(0);
 }
 
 void tst_console::cleanupTestCase()
@@ -173,10 +280,22 @@ void tst_console::unservicedModelLocks()
     QVERIFY(!m_win->isDebugMode());
     QVERIFY(m_win->isLocked());
     QVERIFY(m_win->topBar()->debugMarker()->text().isEmpty());
+}
 
-    m_amp->setModelId(0x6A00A331);
-    resync();
-    QVERIFY(!m_win->isLocked());
+void tst_console::exitLetterOnlyInDebugMode()
+{
+    // A console that has read no amplifier holds model 0, which it does not serve. Outside debug mode
+    // the exit letter is ordinary typing and must not run the device check that would lock it.
+    tvam_sys &sys = liveParam()->sys;
+    const uint32_t model = sys.modelId;
+    sys.modelId = 0;
+    QTest::keyClicks(m_win, QStringLiteral("quiq"));
+    const bool locked = m_win->isLocked();
+    const bool told = !dialogs::shown().isEmpty();
+    sys.modelId = model;
+    QVERIFY(!locked);
+    QVERIFY(!told);
+    QVERIFY(!m_win->isDebugMode());
 }
 
 void tst_console::oneEditPerEditor()
@@ -284,6 +403,126 @@ void tst_console::linking()
     QCOMPARE(bytesOf(m_amp->image()), bytesOf(live));
 }
 
+void tst_console::tieRules_data()
+{
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<int>("tie");
+    QTest::addColumn<QVector<int>>("sentTo"); // the channels that get the rule's commands
+    QTest::addColumn<bool>("partnerFollows"); // the partner ends with what the rule gave the source
+    QTest::addColumn<int>("current");         // the current channel afterwards
+    const char *ties[] = {"no tie", "Link X", "Link EQ", "bridged pair"};
+    const QVector<int> alone{kSource}, pair{kSource, kPartner}, group{kSource, kPartner, kThird};
+    auto row = [&](int rule, int tie, const QVector<int> &sentTo, bool follows, int current) {
+        QTest::addRow("%s, %s", factsOf(rule).name, ties[tie]) << rule << tie << sentTo << follows << current;
+    };
+    // Bypass, reset and mode switch are EQ edits: Link EQ and a bridge carry them, Link X does not.
+    for (int rule : {EqBypass, EqReset, EqMode}) {
+        row(rule, NoTie, alone, false, kSource);
+        row(rule, LinkXTie, alone, false, kSource);
+        row(rule, LinkEqTie, group, true, kSource);
+        row(rule, BridgeTie, pair, true, kSource);
+    }
+    // A speaker position sets the crossovers: Link X and a bridge carry them, Link EQ does not.
+    row(SpeakerPosition, NoTie, alone, false, kSource);
+    row(SpeakerPosition, LinkXTie, group, true, kSource);
+    row(SpeakerPosition, LinkEqTie, alone, false, kSource);
+    row(SpeakerPosition, BridgeTie, pair, true, kSource);
+    // The partner's Link EQ button: the lowest channel EQ-tied to it (2, not 7) becomes current, and
+    // nothing is sent.
+    row(LinkEqChange, NoTie, {}, false, kBystander);
+    row(LinkEqChange, LinkXTie, {}, false, kBystander);
+    row(LinkEqChange, LinkEqTie, {}, false, kSource);
+    row(LinkEqChange, BridgeTie, {}, false, kSource);
+    // The graph edits the partner's curve while the source is current: only the partner is sent, and
+    // the band editors stay on the source.
+    for (int tie : {NoTie, LinkXTie, LinkEqTie, BridgeTie})
+        row(GraphEditElsewhere, tie, {kPartner}, false, kSource);
+}
+
+void tst_console::tieRules()
+{
+    QFETCH(int, rule);
+    QFETCH(int, tie);
+    QFETCH(QVector<int>, sentTo);
+    QFETCH(bool, partnerFollows);
+    QFETCH(int, current);
+    tvam_param &live = *liveParam();
+    tvam_outchn &src = live.scene.outchn[kSource];
+
+    // Something for each rule to change, on a console and an amplifier that agree.
+    src.eq_bypass = live.scene.outchn[kPartner].eq_bypass = 0.0f;
+    for (paramfilter &band : src.peq)
+        band.q = 1.0f; // off the graphic mode's Q, so the switch moves every band
+    src.channelNameId = 17;
+    src.hpf.q = kXoverFamilyBase; // another filter family than the partner's
+    // Moving the current channel between the onlooker and the source then re-fills the crossover
+    // editors with what they already show; a fill that changes them tells the tied channels again,
+    // which is the editors' own rule and not one of these.
+    live.scene.outchn[kBystander].hpf = src.hpf;
+    live.scene.outchn[kBystander].lpf = src.lpf;
+    m_amp->setImage(live);
+
+    if (tie == LinkXTie)
+        linkX[kSource] = linkX[kPartner] = linkX[kThird] = kTieGroup;
+    else if (tie == LinkEqTie)
+        linkEQ[kSource] = linkEQ[kPartner] = linkEQ[kThird] = kTieGroup;
+    else if (tie == BridgeTie) {
+        m_win->bridgeToggle(kPairToggle)->setChecked(true);
+        m_win->slot_btlChange(kPairToggle, true);
+    }
+    m_win->slot_channelchanged_outchn(rule == LinkEqChange ? kBystander : kSource);
+    const tvam_param before = live;
+    const QString config = programFilePath(QLatin1String(kConfigFileName));
+    QFile::remove(config);
+    m_amp->clearWireLog();
+
+    switch (rule) {
+    case EqBypass:
+        m_win->eqModeButtons()->onclicked_slot(eqSet::BypassButton, QString());
+        break;
+    case EqReset:
+        m_win->eqModeButtons()->onclicked_slot(eqSet::ResetButton, QString());
+        break;
+    case EqMode:
+        m_win->eqModeButtons()->onclicked_slot(eqSet::ModeButton, QString());
+        break;
+    case SpeakerPosition:
+        emit m_win->routerWindow()->channelNameIdChanged(kSource);
+        break;
+    case LinkEqChange:
+        emit m_win->strip(kPartner)->linkeq_changed(kPartner, false);
+        break;
+    case GraphEditElsewhere: {
+        paramfilter &band = live.scene.outchn[kPartner].peq[kGraphBand];
+        band.gain = 5.5f;
+        emit m_win->graph()->filterchanged(kPartner, kGraphBand, &band);
+        break;
+    }
+    }
+
+    const tieRuleFacts &facts = factsOf(rule);
+    for (uint32_t code : facts.codes) {
+        for (int ci = 0; ci < kChannelCount; ++ci)
+            QCOMPARE(requestsFor(*m_amp, code, ci), sentTo.contains(ci) ? facts.perChannel : 0);
+    }
+    // The amplifier ends holding what the console shows, tied channels included.
+    QCOMPARE(bytesOf(m_amp->image()), bytesOf(live));
+    QCOMPARE(bytesOf(live.scene.outchn[kBystander]), bytesOf(before.scene.outchn[kBystander]));
+    if (rule != GraphEditElsewhere) {
+        const QByteArray expected = partnerFollows ? carried(rule, live.scene.outchn[kSource])
+                                                   : carried(rule, before.scene.outchn[kPartner]);
+        QCOMPARE(carried(rule, live.scene.outchn[kPartner]), expected);
+    }
+    QCOMPARE(m_win->currentChannel(), current);
+    // The band editors edit the current channel, whichever channel the graph changed.
+    paramfilter *shown = live.scene.outchn[current].peq;
+    QCOMPARE(m_win->bandEditors()->bandRecords(), shown);
+    for (int b = 0; b < kPeqBands; ++b)
+        QCOMPARE(m_win->bandEditors()->input(b)->record(), &shown[b]);
+    // Only a Link EQ change keeps the groups in config.dat.
+    QCOMPARE(QFile::exists(config), rule == LinkEqChange);
+}
+
 void tst_console::models_data()
 {
     QTest::addColumn<uint>("model");
@@ -311,8 +550,6 @@ void tst_console::models()
         QCOMPARE(m_win->bridgeToggle(k)->isHidden(), k >= bridges);
     QCOMPARE(m_win->topBar()->sourceSelector()->count(), sources);
     QCOMPARE(m_win->topBar()->subSourceSelector()->isHidden(), !subShown);
-    m_amp->setModelId(0x6A00A331);
-    resync();
 }
 
 void tst_console::languages()
@@ -351,21 +588,28 @@ void tst_console::factoryRestore()
 
 void tst_console::closing_data()
 {
+    QTest::addColumn<bool>("byWindowManager"); // Alt+F4 or the taskbar rather than the close button
     QTest::addColumn<int>("pid");
     QTest::addColumn<bool>("differs");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("exits");
-    QTest::addRow("whole-image device never asks") << int(kPidWholeImage) << true << 0 << false << true;
-    QTest::addRow("channel pairs, scene unchanged") << int(kPidChannelPairs) << false << 0 << false << true;
-    QTest::addRow("channel pairs, changed, No")
-        << int(kPidChannelPairs) << true << int(QMessageBox::No) << true << false;
-    QTest::addRow("channel pairs, changed, Yes")
-        << int(kPidChannelPairs) << true << int(QMessageBox::Yes) << true << true;
+    for (bool wm : {false, true}) {
+        const char *how = wm ? "window manager" : "close button";
+        QTest::addRow("%s, whole-image device never asks", how)
+            << wm << int(kPidWholeImage) << true << 0 << false << true;
+        QTest::addRow("%s, channel pairs, scene unchanged", how)
+            << wm << int(kPidChannelPairs) << false << 0 << false << true;
+        QTest::addRow("%s, channel pairs, changed, No", how)
+            << wm << int(kPidChannelPairs) << true << int(QMessageBox::No) << true << false;
+        QTest::addRow("%s, channel pairs, changed, Yes", how)
+            << wm << int(kPidChannelPairs) << true << int(QMessageBox::Yes) << true << true;
+    }
 }
 
 void tst_console::closing()
 {
+    QFETCH(bool, byWindowManager);
     QFETCH(int, pid);
     QFETCH(bool, differs);
     QFETCH(int, answer);
@@ -379,16 +623,21 @@ void tst_console::closing()
         dialogs::queueButton(QMessageBox::StandardButton(answer));
     g_exitCode = 1000;
     QFile::remove(programFilePath(QStringLiteral("q7.dat")));
-    m_win->slot_syswinop(2);
+    if (byWindowManager) {
+        QVERIFY(m_win->windowHandle());
+        QCOMPARE(m_win->windowHandle()->close(), exits);
+        // Staying means the window stays.
+        QCOMPARE(m_win->isVisible(), !exits);
+    } else {
+        m_win->slot_syswinop(2);
+    }
     QCOMPARE(!dialogs::shown().isEmpty(), asked);
     QCOMPARE(g_exitCode, exits ? 0 : 1000);
-    if (exits) {
-        QFile q7(programFilePath(QStringLiteral("q7.dat")));
-        QVERIFY(q7.open(QIODevice::ReadOnly));
-        QCOMPARE(q7.readAll(), bytesOf(*liveParam()));
-    }
-    m_amp->setProductId(kPidWholeImage);
-    resync();
+    // Leaving releases the amplifier and keeps the image.
+    QCOMPARE(m_win->service()->RefreshUsbStatus(), !exits);
+    QCOMPARE(QFile::exists(programFilePath(QStringLiteral("q7.dat"))), exits);
+    if (exits)
+        QCOMPARE(readRaw(programFilePath(QStringLiteral("q7.dat"))), bytesOf(*liveParam()));
 }
 
 void tst_console::replugResynchronises()

@@ -292,6 +292,10 @@ void tst_dspctrlservice::barFraction_data()
     QTest::addRow("channel pairs, nothing yet") << 0x0102 << 0.9f << 0u << 12072u << false << 0.0f;
     QTest::addRow("channel pairs, finished") << 0x0102 << 0.0f << 1u << 12072u << true << 1.0f;
     QTest::addRow("channel pairs, after a failure") << 0x0102 << 0.0f << 0u << 0u << false << 0.0f;
+    // The counter starts out finished with nothing counted: that is no transfer yet, not a full bar.
+    QTest::addRow("channel pairs, before any transfer") << 0x0102 << 0.9f << 0u << 0u << true << 0.0f;
+    QTest::addRow("channel pairs, finished, nothing counted")
+        << 0x0102 << 0.9f << 0u << 12072u << true << 0.0f;
 }
 
 void tst_dspctrlservice::barFraction()

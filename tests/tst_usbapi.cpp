@@ -5,8 +5,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -26,6 +28,8 @@ private slots:
     void unplugDuringWaitFailsAtOnce();
     void reentrantExchangeIsQueued_data();
     void reentrantExchangeIsQueued();
+    void lateRepliesAnswerNothing_data();
+    void lateRepliesAnswerNothing();
     void destructionCloses();
 };
 
@@ -35,11 +39,63 @@ const uint32_t kSlot = 2;
 // How long a helper thread waits for the console's request before it acts anyway.
 constexpr std::chrono::seconds kRequestLimit(20);
 
-bool exchange(USBAPI &usb, CommPacket *reply, uint32_t code = CmdCode_SceneIndex_Set)
+bool exchange(USBAPI &usb, CommPacket *reply, uint32_t code = CmdCode_SceneIndex_Set, uint32_t slot = kSlot)
 {
-    const CommPacket req = buildRequest(code, &kSlot, 4);
+    const CommPacket req = buildRequest(code, &slot, 4);
     return usb.Com_WriteReadData(&req, kPacketWords, reply);
 }
+
+// The host's input-report queue between the virtual amplifier and the transport. A reply that comes
+// after its exchange has given up stays there, as it does in the operating system's buffer, until
+// someone reads it.
+struct hostQueue {
+    static hidseam table;
+    static hid_device *device;
+    static std::deque<QByteArray> waiting;
+
+    static void install()
+    {
+        table = *sim::VirtualHidBus::seam();
+        table.hid_open = open;
+        table.hid_read_timeout = read;
+        device = nullptr;
+        waiting.clear();
+        setHidSeam(&table);
+    }
+    static hid_device *open(unsigned short vid, unsigned short pid, const wchar_t *serial)
+    {
+        hid_device *dev = sim::VirtualHidBus::seam()->hid_open(vid, pid, serial);
+        if (dev)
+            device = dev;
+        return dev;
+    }
+    static int read(hid_device *dev, unsigned char *data, size_t length, int ms)
+    {
+        if (waiting.empty())
+            return sim::VirtualHidBus::seam()->hid_read_timeout(dev, data, length, ms);
+        const QByteArray r = waiting.front();
+        waiting.pop_front();
+        const size_t n = std::min(length, size_t(r.size()));
+        std::memcpy(data, r.constData(), n);
+        return int(n);
+    }
+    // Lets `count` reports reach the host while nobody reads: waits for each in the device's own timed
+    // read, up to `limitMs` apiece.
+    static bool arrive(int count, int limitMs)
+    {
+        for (int i = 0; i < count; ++i) {
+            unsigned char buf[kPacketBytes];
+            const int n = sim::VirtualHidBus::seam()->hid_read_timeout(device, buf, sizeof(buf), limitMs);
+            if (n <= 0)
+                return false;
+            waiting.emplace_back(reinterpret_cast<const char *>(buf), n);
+        }
+        return true;
+    }
+};
+hidseam hostQueue::table;
+hid_device *hostQueue::device = nullptr;
+std::deque<QByteArray> hostQueue::waiting;
 
 } // namespace
 
@@ -219,6 +275,45 @@ void tst_usbapi::reentrantExchangeIsQueued()
     QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 2, 10000);
     QTRY_COMPARE(usb.pendingCount(), 0);
     QCOMPARE(amp.image().sys.sceneIndex, applied);
+    QVERIFY(usb.IsConnected());
+}
+
+void tst_usbapi::lateRepliesAnswerNothing_data()
+{
+    QTest::addColumn<int>("late"); // exchanges that gave up before their reply came
+    QTest::addRow("one late reply") << 1;
+    QTest::addRow("two late replies") << 2;
+}
+
+void tst_usbapi::lateRepliesAnswerNothing()
+{
+    QFETCH(int, late);
+    hostQueue::install();
+    VirtualAmp amp;
+    USBAPI usb;
+    usb.OpenDevice();
+    QVERIFY(usb.IsConnected());
+    // Far later than the transport waits, so no slow moment of the machine lets one be in time.
+    amp.setLatencyMs(1000);
+    usb.setReplyLimits(20, 20);
+    for (int i = 0; i < late; ++i) {
+        CommPacket reply;
+        QVERIFY(!exchange(usb, &reply, CmdCode_SceneIndex_Set, uint32_t(5 + i)));
+    }
+    QVERIFY(hostQueue::arrive(late, 10000));
+    QCOMPARE(int(hostQueue::waiting.size()), late);
+
+    amp.setLatencyMs(0);
+    usb.setReplyLimits(2000, 2000);
+    QTest::ignoreMessage(
+        QtDebugMsg, qPrintable(QStringLiteral("dropped %1 late replies before the next request").arg(late)));
+    // From the next request on, each is answered by its own reply.
+    for (uint32_t slot : {3u, 4u}) {
+        CommPacket reply;
+        QVERIFY(exchange(usb, &reply, CmdCode_SceneIndex_Set, slot));
+        QCOMPARE(reply.Data[0], slot);
+    }
+    QVERIFY(hostQueue::waiting.empty());
     QVERIFY(usb.IsConnected());
 }
 

@@ -74,10 +74,12 @@ float dspctrlservice::barFraction() const
 {
     float f = progress;
     if (m_usb.Pid() == kPidChannelPairs) {
-        if (m_rate->finished)
-            f = 1.0f;
-        else if (m_rate->done == 0 || m_rate->total == 0)
+        // Nothing counted is an empty bar even when no run is under way (finished is set from the
+        // start), as the scene window shows it.
+        if (m_rate->done == 0)
             f = 0.0f;
+        else if (m_rate->finished || m_rate->total == 0)
+            f = 1.0f;
         else
             f = float(m_rate->done) / float(m_rate->total);
     }

@@ -120,10 +120,25 @@ void USBAPI::CloseDevice()
     emit UsbHidStatusChanged(false);
 }
 
+int USBAPI::drainStaleReports()
+{
+    // A reply that came after its exchange gave up still waits in the input queue; read before the
+    // next request, it would answer that request, and every exchange after it would be judged against
+    // its predecessor's reply. Whatever is waiting now answers nothing we are about to ask.
+    int dropped = 0;
+    while (dropped < kMaxStaleReports &&
+           hidSeam().hid_read_timeout(m_handle, m_rxBuf, sizeof(m_rxBuf), 0) > 0)
+        ++dropped;
+    if (dropped > 0)
+        qDebug("dropped %d late replies before the next request", dropped);
+    return dropped;
+}
+
 int USBAPI::exchange(const uint8_t *report, int limitMs)
 {
     m_busy = true;
     m_readCount = 0;
+    drainStaleReports();
     const int res = hidSeam().hid_write(m_handle, report, kReportBytes);
     if (res != kReportBytes) {
         CloseDevice();

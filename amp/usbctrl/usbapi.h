@@ -19,6 +19,9 @@ public:
     static constexpr int kQueuedReplyLimitMs = 6999;
     static constexpr int kResendIntervalMs = 100;
     static constexpr int kStringMax = 255;
+    // Late replies dropped before one request at most; a device that keeps sending cannot hold the
+    // console in the drain.
+    static constexpr int kMaxStaleReports = 64;
 
     // Result codes of a queued exchange.
     enum QueuedResult {
@@ -55,6 +58,8 @@ private:
     // Sends one report and waits for its reply into the receive buffer; returns the read count or a
     // negative QueuedResult-style failure. Shared by the direct and the queued exchange.
     int exchange(const uint8_t *report, int limitMs);
+    // Reads, without waiting, every input report already waiting and throws it away; returns how many.
+    int drainStaleReports();
     int sendQueued(const QByteArray &report);
 
     hid_device *m_handle = nullptr;

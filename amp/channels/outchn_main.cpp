@@ -10,6 +10,7 @@
 #include "linktables.h"
 #include "mcheckbox.h"
 #include "mvolume.h"
+#include "numbercell.h"
 #include "speakernames.h"
 
 #include <QCheckBox>
@@ -133,6 +134,8 @@ outchn_main::outchn_main(QWidget *parent)
 
     m_delay->setStep(kDelayStep);
     m_delay->setRange(kDelayMin, kDelayMax);
+    // The same number cell as the delay window's, so "3,2" is 3.2 ms here too.
+    makeNumberCell(m_delay);
     m_delay->setText(QString::fromLatin1(kInitialDelayText));
     m_delay->setAlignment(Qt::AlignCenter);
     m_delay->setStyleSheets(QString::fromLatin1(kDelayEditStyle), QString::fromLatin1(kDelayEditStyle));

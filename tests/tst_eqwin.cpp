@@ -1,9 +1,15 @@
 // The EQ graph driven by the mouse on a known geometry: a 1700 x 280 graph at the design size, so the
-// plot starts at x = 68 and 0 dB lies at y = 124, with 32 pixels per 5 dB.
+// plot starts at x = 68 and 0 dB lies at y = 124, with 32 pixels per 5 dB. The last test drives the
+// graph inside the console's main window, as an arriving image does.
 
+#include "ampform.h"
 #include "deviceinfo.h"
+#include "dialogs.h"
 #include "eqwin.h"
+#include "hidseam.h"
 #include "linktables.h"
+#include "programfolder.h"
+#include "virtualhidbus.h"
 
 #include <QtTest>
 
@@ -26,6 +32,9 @@ void dragTo(QWidget *w, QPoint pos, Qt::MouseButtons buttons = Qt::LeftButton)
 {
     sendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, buttons);
 }
+
+// In a list of wheel deltas: press the picked handle again instead of turning.
+constexpr int kRepick = 0;
 
 void sendWheel(QWidget *w, QPoint pos, int delta)
 {
@@ -55,10 +64,15 @@ private slots:
     void channelButtons();
     void sixChannelModel();
     void operations();
+    void buttonsFollowTheModel_data();
+    void buttonsFollowTheModel();
 
 private:
     // The widget point of a filter's handle on the current curve.
     QPoint handlePoint(int fi);
+    // The console's main window, made and shown once, on a bus with no amplifier plugged in.
+    ampform *shownMainWindow();
+    QTemporaryDir m_dir;
     eqwin *m_win = nullptr;
     tvam_outchn &chn(int ci) { return liveParam()->scene.outchn[ci]; }
 };
@@ -66,6 +80,7 @@ private:
 void tst_eqwin::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
 }
 
 void tst_eqwin::init()
@@ -193,25 +208,40 @@ void tst_eqwin::wheel_data()
 {
     QTest::addColumn<int>("filter");
     QTest::addColumn<bool>("geq");
-    QTest::addColumn<int>("delta");
-    QTest::addColumn<float>("q");      // afterwards (bands)
-    QTest::addColumn<float>("slope");  // afterwards (crossovers)
-    QTest::addColumn<float>("deltaQ"); // in linkeq_filter; no signal when both deltas are 0
+    QTest::addColumn<QVector<int>>("deltas"); // one wheel event each; kRepick presses the handle again
+    QTest::addColumn<int>("changed");         // filterchanged signals
+    QTest::addColumn<float>("q");             // afterwards (bands)
+    QTest::addColumn<float>("slope");         // afterwards (crossovers)
+    QTest::addColumn<float>("deltaQ");        // in linkeq_filter; no signal when both deltas are 0
     QTest::addColumn<int>("deltaEn");
-    QTest::addRow("band, one notch up") << 6 << false << 120 << 3.4f << 0.0f << 0.1f << 0;
-    QTest::addRow("band, two notches down") << 6 << false << -240 << 3.1f << 0.0f << -0.2f << 0;
-    QTest::addRow("band, less than a notch") << 6 << false << 60 << 3.3f << 0.0f << 0.0f << 0;
-    QTest::addRow("band, graphic mode") << 6 << true << 120 << 2.0f << 0.0f << 0.0f << 0;
+    const int lpf = kFilterLpf, hpf = kFilterHpf;
+    QTest::addRow("band, one notch up") << 6 << false << QVector<int>{120} << 1 << 3.4f << 0.0f << 0.1f << 0;
+    QTest::addRow("band, two notches down")
+        << 6 << false << QVector<int>{-240} << 1 << 3.1f << 0.0f << -0.2f << 0;
+    QTest::addRow("band, less than a notch")
+        << 6 << false << QVector<int>{60} << 0 << 3.3f << 0.0f << 0.0f << 0;
+    QTest::addRow("band, fine turns add up to a notch")
+        << 6 << false << QVector<int>{40, 40, 40} << 1 << 3.4f << 0.0f << 0.1f << 0;
+    QTest::addRow("band, a new pick starts from nothing")
+        << 6 << false << QVector<int>{60, kRepick, 60} << 0 << 3.3f << 0.0f << 0.0f << 0;
+    QTest::addRow("band, graphic mode") << 6 << true << QVector<int>{120} << 1 << 2.0f << 0.0f << 0.0f << 0;
     QTest::addRow("low-pass off, down: on at 6 dB")
-        << int(kFilterLpf) << false << -120 << 0.0f << 1.0f << 0.0f << -1;
-    QTest::addRow("high-pass, up") << int(kFilterHpf) << false << 120 << 0.0f << 4.0f << 0.0f << 1;
+        << lpf << false << QVector<int>{-120} << 1 << 0.0f << 1.0f << 0.0f << -1;
+    QTest::addRow("low-pass off, less than a notch: stays off")
+        << lpf << false << QVector<int>{60} << 0 << 0.0f << 0.0f << 0.0f << 0;
+    QTest::addRow("high-pass, up") << hpf << false << QVector<int>{120} << 1 << 0.0f << 4.0f << 0.0f << 1;
+    QTest::addRow("high-pass, less than a notch down: slope stays")
+        << hpf << false << QVector<int>{-60} << 0 << 0.0f << 3.0f << 0.0f << 0;
+    QTest::addRow("high-pass, fine turns down: one slope down")
+        << hpf << false << QVector<int>{-30, -30, -30, -30} << 1 << 0.0f << 2.0f << 0.0f << -1;
 }
 
 void tst_eqwin::wheel()
 {
     QFETCH(int, filter);
     QFETCH(bool, geq);
-    QFETCH(int, delta);
+    QFETCH(QVector<int>, deltas);
+    QFETCH(int, changed);
     QFETCH(float, q);
     QFETCH(float, slope);
     QFETCH(float, deltaQ);
@@ -225,10 +255,15 @@ void tst_eqwin::wheel()
         m_win->setGeqMode(0, true);
     press(m_win, handlePoint(filter));
     QCOMPARE(m_win->dragIndex(), filter);
-    QSignalSpy changed(m_win, &eqwin::filterchanged);
+    QSignalSpy changes(m_win, &eqwin::filterchanged);
     QSignalSpy linked(m_win, &eqwin::linkeq_filter);
-    sendWheel(m_win, handlePoint(filter), delta);
-    QCOMPARE(changed.count(), 1);
+    for (int delta : deltas) {
+        if (delta == kRepick)
+            press(m_win, handlePoint(filter));
+        else
+            sendWheel(m_win, handlePoint(filter), delta);
+    }
+    QCOMPARE(changes.count(), changed);
     const paramfilter &rec = filter == kFilterLpf   ? chn(0).lpf
                              : filter == kFilterHpf ? chn(0).hpf
                                                     : chn(0).peq[filter];
@@ -304,7 +339,8 @@ void tst_eqwin::channelButtons()
 void tst_eqwin::sixChannelModel()
 {
     setCurrentOutputChannelCount(6);
-    m_win->showChannels();
+    // As the main window calls it: without a relayout of its own, the graph keeping its size.
+    m_win->showChannels(false);
     for (int ci = 0; ci < kChannelCount; ++ci)
         QCOMPARE(m_win->channelButton(ci)->isHidden(), ci >= 6);
     // Buttons share 90 % of the height among six.
@@ -343,6 +379,61 @@ void tst_eqwin::operations()
     QVERIFY(m_win->curve(5).bypass);
     QVERIFY(!m_win->curve(0).bypass);
     QVERIFY(m_win->channelButton(5)->isOn());
+}
+
+ampform *tst_eqwin::shownMainWindow()
+{
+    static ampform *window = nullptr;
+    if (window)
+        return window;
+    setProgramFolderOverride(m_dir.path());
+    dialogs::setScripted(true);
+    setHidSeam(sim::VirtualHidBus::seam());
+    window = ampform::instance();
+    window->setExitHandler([](int) {});
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        qWarning("main window not exposed");
+    return window;
+}
+
+void tst_eqwin::buttonsFollowTheModel_data()
+{
+    QTest::addColumn<uint>("before");
+    QTest::addColumn<uint>("after");
+    QTest::addColumn<int>("count");
+    QTest::addRow("ten channels after twelve") << 0x6C00A001u << 0x6A00A331u << 10;
+    QTest::addRow("eight after ten") << 0x6A00A331u << 0x4800A331u << 8;
+    QTest::addRow("twelve after eight") << 0x4800A331u << 0x6C00A001u << 12;
+}
+
+void tst_eqwin::buttonsFollowTheModel()
+{
+    QFETCH(uint, before);
+    QFETCH(uint, after);
+    QFETCH(int, count);
+    // The program's own road: an image arrives at the main window, which adapts every view to its model.
+    ampform *main = shownMainWindow();
+    eqwin *graph = main->graph();
+    tvam_param image;
+    initDefaultParam(&image);
+    image.sys.modelId = before;
+    main->slot_updateParamScene(&image);
+    const QSize size = graph->size();
+    image.sys.modelId = after;
+    main->slot_updateParamScene(&image);
+    QCOMPARE(currentOutputChannelCount(), count);
+    // The graph keeps its size, so no resize event spaces the buttons for the new count.
+    QCOMPARE(graph->size(), size);
+
+    const double w = graph->width();
+    const double v = 0.9 * graph->height() / count;
+    for (int ci = 0; ci < kChannelCount; ++ci) {
+        QCOMPARE(graph->channelButton(ci)->isHidden(), ci >= count);
+        if (ci < count)
+            QCOMPARE(graph->channelButton(ci)->geometry(),
+                     QRect(int(w - 0.95 * (0.04 * w)), int(ci * v + v / 2), int(0.04 * w), int(v)));
+    }
 }
 
 QTEST_MAIN(tst_eqwin)

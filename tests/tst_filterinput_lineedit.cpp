@@ -1,4 +1,5 @@
 #include "filterinput_lineedit.h"
+#include "numbercell.h"
 
 #include <QApplication>
 #include <QIntValidator>
@@ -60,6 +61,10 @@ private slots:
     void refusedSettings();
     void stepping_data();
     void stepping();
+    void wheelNotches_data();
+    void wheelNotches();
+    void numberCell_data();
+    void numberCell();
     void focusMovingKeys_data();
     void focusMovingKeys();
     void typingCommitsOnlyOnKeys();
@@ -192,16 +197,16 @@ void tst_filterinput_lineedit::stepping_data()
     QTest::addRow("wheel down at the minimum")
         << int(wheelTurn) << kWheelDown << 1.0 << 20.0 << 20000.0 << "20"
         << "20";
-    QTest::addRow("big turn is one step") << int(wheelTurn) << 8 * kWheelUp << 1.0 << 20.0 << 20000.0 << "500"
-                                          << "501";
-    QTest::addRow("no turn rewrites the text") << int(wheelTurn) << kNoTurn << 0.1 << -12.0 << 12.0 << "3"
-                                               << "3.0";
+    QTest::addRow("big turn steps once per notch")
+        << int(wheelTurn) << 8 * kWheelUp << 1.0 << 20.0 << 20000.0 << "500"
+        << "508";
     // The wheel commits through the full clamp: a number typed below the range is not announced below it.
     QTest::addRow("wheel up below the minimum")
         << int(wheelTurn) << kWheelUp << 1.0 << 20.0 << 20000.0 << "abc"
         << "20";
-    QTest::addRow("no turn above the maximum") << int(wheelTurn) << kNoTurn << 0.1 << -12.0 << 12.0 << "15000"
-                                               << "12.0";
+    QTest::addRow("wheel up above the maximum")
+        << int(wheelTurn) << kWheelUp << 0.1 << -12.0 << 12.0 << "15000"
+        << "12.0";
 }
 
 void tst_filterinput_lineedit::stepping()
@@ -229,6 +234,124 @@ void tst_filterinput_lineedit::stepping()
     // Every commit is announced, also one that leaves the value where it was.
     QCOMPARE(spy.count(), 1);
     QVERIFY(box.isReadOnly());
+}
+
+void tst_filterinput_lineedit::wheelNotches_data()
+{
+    QTest::addColumn<QVector<QPoint>>("turns"); // angle deltas, one event each
+    QTest::addColumn<int>("gestureStart");      // the event that begins a touchpad gesture, or -1
+    QTest::addColumn<QStringList>("announced");
+
+    const int fine = kWheelUp / 8; // one step of a high-resolution wheel
+    QTest::addRow("a notch steps once") << QVector<QPoint>{{0, kWheelUp}} << -1 << QStringList{"value 501"};
+    QTest::addRow("a notch down") << QVector<QPoint>{{0, kWheelDown}} << -1 << QStringList{"value 499"};
+    QTest::addRow("two notches in one event")
+        << QVector<QPoint>{{0, 2 * kWheelUp}} << -1 << QStringList{"value 502"};
+    QTest::addRow("no turn at all does nothing") << QVector<QPoint>{{0, kNoTurn}} << -1 << QStringList{};
+    QTest::addRow("a turn under a notch does nothing") << QVector<QPoint>{{0, 60}} << -1 << QStringList{};
+    QTest::addRow("eight fine turns make one notch")
+        << QVector<QPoint>(8, QPoint(0, fine)) << -1 << QStringList{"value 501"};
+    QTest::addRow("fine turns down make one notch down")
+        << QVector<QPoint>(8, QPoint(0, -fine)) << -1 << QStringList{"value 499"};
+    QTest::addRow("what is left over carries to the next event")
+        << QVector<QPoint>{{0, 80}, {0, 80}, {0, 80}} << -1 << QStringList{"value 501", "value 502"};
+    QTest::addRow("turning back forgets what was left over")
+        << QVector<QPoint>{{0, 100}, {0, -30}, {0, 100}} << -1 << QStringList{};
+    QTest::addRow("a new gesture forgets what was left over")
+        << QVector<QPoint>{{0, 100}, {0, 100}} << 1 << QStringList{};
+    QTest::addRow("a sideways turn counts")
+        << QVector<QPoint>{{kWheelUp, 0}} << -1 << QStringList{"value 501"};
+    QTest::addRow("a diagonal turn follows its main axis")
+        << QVector<QPoint>{{-40, kWheelUp}, {kWheelDown, 40}} << -1 << QStringList{"value 501", "value 500"};
+    QTest::addRow("a huge turn holds to the maximum")
+        << QVector<QPoint>{{0, std::numeric_limits<int>::max()}} << -1 << QStringList{"value 1000"};
+    QTest::addRow("a huge turn down holds to the minimum")
+        << QVector<QPoint>{{0, std::numeric_limits<int>::min()}} << -1 << QStringList{"value 0"};
+}
+
+void tst_filterinput_lineedit::wheelNotches()
+{
+    QFETCH(QVector<QPoint>, turns);
+    QFETCH(int, gestureStart);
+    QFETCH(QStringList, announced);
+
+    filterinput_lineedit box;
+    box.setRange(0, 1000);
+    box.setText(QStringLiteral("500"));
+    QObject context;
+    const QStringList *log = recordSignals(&box, &context);
+
+    const QPointF at(box.width() / 2.0, box.height() / 2.0);
+    for (int i = 0; i < turns.size(); ++i) {
+        QWheelEvent wheel(at, box.mapToGlobal(at.toPoint()), QPoint(), turns[i], Qt::NoButton, Qt::NoModifier,
+                          i == gestureStart ? Qt::ScrollBegin : Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&box, &wheel);
+    }
+
+    QCOMPARE(*log, announced);
+    QCOMPARE(box.text(), announced.isEmpty() ? QStringLiteral("500") : announced.last().mid(6));
+}
+
+void tst_filterinput_lineedit::numberCell_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QString>("typed"); // after selecting what the cell shows
+    QTest::addColumn<int>("commit");
+    QTest::addColumn<QString>("shown"); // before the commit
+    QTest::addColumn<QString>("committed");
+
+    const int ret = Qt::Key_Return, up = Qt::Key_Up;
+    // A delay cell (0..10 ms, shows 1.00) and a mix level cell (-40..0 dB, shows -20.0).
+    QTest::addRow("decimal comma") << 0.0 << 10.0 << 0.01 << "3,2" << ret << "3.2"
+                                   << "3.20";
+    QTest::addRow("decimal comma, negative") << -40.0 << 0.0 << 0.5 << "-12,5" << ret << "-12.5"
+                                             << "-12.5";
+    QTest::addRow("letters refused") << -40.0 << 0.0 << 0.5 << "-1a2x" << ret << "-12"
+                                     << "-12.0";
+    QTest::addRow("no sign below a range from 0") << 0.0 << 10.0 << 0.01 << "-3" << ret << "3"
+                                                  << "3.00";
+    QTest::addRow("decimals beyond the step refused") << 0.0 << 10.0 << 0.01 << "3.456" << ret << "3.45"
+                                                      << "3.45";
+    QTest::addRow("whole digits beyond the range refused") << 0.0 << 10.0 << 0.01 << "123" << ret << "12"
+                                                           << "10.00";
+    QTest::addRow("a number past the range is held to it") << -40.0 << 0.0 << 0.5 << "-55" << ret << "-55"
+                                                           << "-40.0";
+    QTest::addRow("blank keeps the value") << -40.0 << 0.0 << 0.5 << "" << ret << ""
+                                           << "-20.0";
+    QTest::addRow("a lone minus keeps the value") << -40.0 << 0.0 << 0.5 << "-" << ret << "-"
+                                                  << "-20.0";
+    QTest::addRow("a lone point steps from the value") << 0.0 << 10.0 << 0.01 << "." << up << "."
+                                                       << "1.01";
+}
+
+void tst_filterinput_lineedit::numberCell()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, step);
+    QFETCH(QString, typed);
+    QFETCH(int, commit);
+    QFETCH(QString, shown);
+    QFETCH(QString, committed);
+
+    filterinput_lineedit box;
+    box.setStep(step);
+    box.setRange(minimum, maximum);
+    makeNumberCell(&box);
+    box.setValue(minimum < 0 ? -20.0 : 1.0);
+    QSignalSpy spy(&box, &filterinput_lineedit::valuechanged_wheel);
+
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClicks(&box, typed);
+    QCOMPARE(box.text(), shown);
+    QCOMPARE(spy.count(), 0);
+    QTest::keyClick(&box, Qt::Key(commit));
+
+    QCOMPARE(box.text(), committed);
+    QCOMPARE(spy.count(), 1);
 }
 
 void tst_filterinput_lineedit::focusMovingKeys_data()

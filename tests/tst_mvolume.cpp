@@ -259,40 +259,57 @@ void tst_mvolume::wheelNotch_data()
 {
     QTest::addColumn<int>("part");
     QTest::addColumn<float>("start");
-    QTest::addColumn<int>("delta");
-    QTest::addColumn<float>("announced");
+    QTest::addColumn<QVector<int>>("deltas"); // one wheel event each
+    QTest::addColumn<QVector<float>>("announced");
 
-    QTest::addRow("knob, one notch up") << int(Knob) << -10.0f << 120 << -9.9f;
-    QTest::addRow("knob, tiny delta up") << int(Knob) << -10.0f << 1 << -9.9f;
-    QTest::addRow("knob, big delta up") << int(Knob) << -10.0f << 960 << -9.9f;
-    QTest::addRow("knob, one notch down") << int(Knob) << -10.0f << -120 << -10.1f;
-    QTest::addRow("knob, up at the maximum") << int(Knob) << 0.0f << 120 << 0.0f;
-    QTest::addRow("display, one notch up") << int(Display) << -10.0f << 120 << -9.9f;
-    QTest::addRow("display, tiny delta up") << int(Display) << -10.0f << 15 << -9.9f;
-    QTest::addRow("display, big delta down") << int(Display) << -10.0f << -720 << -10.1f;
-    QTest::addRow("display, down at the minimum") << int(Display) << -40.0f << -120 << -40.0f;
+    const QVector<int> eightFine(8, 15);
+    QTest::addRow("knob, one notch up") << int(Knob) << -10.0f << QVector<int>{120} << QVector<float>{-9.9f};
+    QTest::addRow("knob, a fine turn under a notch does nothing")
+        << int(Knob) << -10.0f << QVector<int>{15} << QVector<float>{};
+    QTest::addRow("knob, eight fine turns make a notch")
+        << int(Knob) << -10.0f << eightFine << QVector<float>{-9.9f};
+    QTest::addRow("knob, big delta steps once per notch")
+        << int(Knob) << -10.0f << QVector<int>{960} << QVector<float>{-9.2f};
+    QTest::addRow("knob, one notch down")
+        << int(Knob) << -10.0f << QVector<int>{-120} << QVector<float>{-10.1f};
+    QTest::addRow("knob, up at the maximum")
+        << int(Knob) << 0.0f << QVector<int>{120} << QVector<float>{0.0f};
+    QTest::addRow("display, one notch up")
+        << int(Display) << -10.0f << QVector<int>{120} << QVector<float>{-9.9f};
+    QTest::addRow("display, a fine turn under a notch does nothing")
+        << int(Display) << -10.0f << QVector<int>{15} << QVector<float>{};
+    QTest::addRow("display, fine turns down make a notch")
+        << int(Display) << -10.0f << QVector<int>{-40, -40, -40} << QVector<float>{-10.1f};
+    QTest::addRow("display, big delta steps once per notch")
+        << int(Display) << -10.0f << QVector<int>{-720} << QVector<float>{-10.6f};
+    QTest::addRow("display, down at the minimum")
+        << int(Display) << -40.0f << QVector<int>{-120} << QVector<float>{-40.0f};
 }
 
 void tst_mvolume::wheelNotch()
 {
     QFETCH(int, part);
     QFETCH(float, start);
-    QFETCH(int, delta);
-    QFETCH(float, announced);
+    QFETCH(QVector<int>, deltas);
+    QFETCH(QVector<float>, announced);
 
     mVolume control(-40.0f, 0.0f);
     control.setValue(start);
     QSignalSpy spy(&control, &mVolume::valueChanged_db);
 
-    if (part == Knob)
-        sendWheel(control.knob(), delta);
-    else
-        sendWheel(control.numdb()->lineEdit(), delta);
+    for (int delta : deltas) {
+        if (part == Knob)
+            sendWheel(control.knob(), delta);
+        else
+            sendWheel(control.numdb()->lineEdit(), delta);
+    }
 
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).toFloat(), announced);
-    QCOMPARE(control.knob()->value(), announced);
-    QCOMPARE(shown(control), oneDecimal(announced));
+    QCOMPARE(spy.count(), announced.size());
+    for (int i = 0; i < announced.size(); ++i)
+        QCOMPARE(spy.at(i).at(0).toFloat(), announced[i]);
+    const float level = announced.isEmpty() ? start : announced.last();
+    QCOMPARE(control.knob()->value(), level);
+    QCOMPARE(shown(control), oneDecimal(level));
 }
 
 void tst_mvolume::zeroWheelOnKnobDoesNothing()

@@ -32,6 +32,8 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kStartDelay = 1.0f;
+// In a table of slider positions: step the phase instead.
+constexpr int kPhaseStep = -1;
 const QColor kCellBlack(0, 0, 0);
 
 tvam_outchn *channel(int ci)
@@ -93,6 +95,8 @@ private slots:
     void delayEdit_data();
     void delayEdit();
     void phaseNotPropagated();
+    void bridgedPairStaysTogether_data();
+    void bridgedPairStaysTogether();
     void groupSelector_data();
     void groupSelector();
     void untrustedRecordShownSafely_data();
@@ -306,6 +310,85 @@ void tst_outchn_delay::phaseNotPropagated()
     QCOMPARE(channel(3)->phase, 0.0f);
     QCOMPARE(memberPhase.count(), 0);
     QCOMPARE(delays.count(), 0);
+}
+
+void tst_outchn_delay::bridgedPairStaysTogether_data()
+{
+    QTest::addColumn<QVector<int>>("groups");
+    QTest::addColumn<QVector<float>>("start");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("sliderTo"); // kPhaseStep: the phase is stepped up instead
+    QTest::addColumn<QVector<float>>("delays");
+    QTest::addColumn<QVector<int>>("delaysAnnounced");
+    QTest::addColumn<QVector<int>>("phasesAnnounced");
+
+    // Channels 3 and 4 (rows 2 and 3) are bridged, and so are channels 5 and 6 (rows 4 and 5).
+    QTest::addRow("delay of the first half")
+        << groupsOf({}) << delaysOf({}) << 2 << 150 << delaysOf({{2, 1.5f}, {3, 1.5f}}) << QVector<int>{2, 3}
+        << QVector<int>{};
+    QTest::addRow("delay of the second half")
+        << groupsOf({}) << delaysOf({}) << 3 << 150 << delaysOf({{2, 1.5f}, {3, 1.5f}}) << QVector<int>{3, 2}
+        << QVector<int>{};
+    QTest::addRow("halves that drifted apart meet again")
+        << groupsOf({}) << delaysOf({{3, 4.0f}}) << 2 << 150 << delaysOf({{2, 1.5f}, {3, 1.5f}})
+        << QVector<int>{2, 3} << QVector<int>{};
+    QTest::addRow("the partner of a group member follows it")
+        << groupsOf({{0, 1}, {4, 1}}) << delaysOf({}) << 0 << 300
+        << delaysOf({{0, 3.0f}, {4, 3.0f}, {5, 3.0f}}) << QVector<int>{0, 4, 5} << QVector<int>{};
+    QTest::addRow("a pair in one group moves once")
+        << groupsOf({{2, 2}, {3, 2}, {7, 2}}) << delaysOf({{3, 1.2f}}) << 2 << 150
+        << delaysOf({{2, 1.5f}, {3, 1.5f}, {7, 1.5f}}) << QVector<int>{2, 3, 7} << QVector<int>{};
+    QTest::addRow("an unbridged row moves alone")
+        << groupsOf({}) << delaysOf({}) << 6 << 150 << delaysOf({{6, 1.5f}}) << QVector<int>{6}
+        << QVector<int>{};
+    QTest::addRow("phase of the second half") << groupsOf({}) << delaysOf({}) << 3 << int(kPhaseStep)
+                                              << delaysOf({}) << QVector<int>{} << QVector<int>{3, 2};
+    QTest::addRow("phase of an unbridged row") << groupsOf({}) << delaysOf({}) << 7 << int(kPhaseStep)
+                                               << delaysOf({}) << QVector<int>{} << QVector<int>{7};
+}
+
+void tst_outchn_delay::bridgedPairStaysTogether()
+{
+    QFETCH(QVector<int>, groups);
+    QFETCH(QVector<float>, start);
+    QFETCH(int, source);
+    QFETCH(int, sliderTo);
+    QFETCH(QVector<float>, delays);
+    QFETCH(QVector<int>, delaysAnnounced);
+    QFETCH(QVector<int>, phasesAnnounced);
+
+    linkBTL[2] = linkBTL[3] = 2;
+    linkBTL[4] = linkBTL[5] = 3;
+    for (int i = 0; i < kChannelCount; ++i)
+        channel(i)->delay = start[i];
+    auto w = shownWindow();
+    for (int i = 0; i < kChannelCount; ++i) {
+        if (groups[i] != 0)
+            clickGroup(w->row(i), groups[i]);
+    }
+    QSignalSpy delaySpy(w.get(), &outchn_delay::outdelaychanged);
+    QSignalSpy phaseSpy(w.get(), &outchn_delay::outphasechanged);
+
+    if (sliderTo == kPhaseStep)
+        w->row(source)->phaseBox()->stepUp();
+    else
+        w->row(source)->delaySlider()->setValue(sliderTo);
+
+    QVector<int> gotDelays, gotPhases;
+    for (const QList<QVariant> &args : delaySpy)
+        gotDelays << args.at(0).toInt();
+    for (const QList<QVariant> &args : phaseSpy)
+        gotPhases << args.at(0).toInt();
+    // Every channel that changed is announced once, so the main window sends both halves.
+    QCOMPARE(gotDelays, delaysAnnounced);
+    QCOMPARE(gotPhases, phasesAnnounced);
+    for (int i = 0; i < kChannelCount; ++i) {
+        QCOMPARE(channel(i)->delay, delays[i]);
+        QCOMPARE(w->row(i)->cell(outchn_delay_out::MsColumn)->text(), msText(delays[i]));
+        const int phase = phasesAnnounced.contains(i) ? 180 : 0;
+        QCOMPARE(channel(i)->phase, float(phase));
+        QCOMPARE(w->row(i)->phaseBox()->value(), phase);
+    }
 }
 
 void tst_outchn_delay::groupSelector_data()

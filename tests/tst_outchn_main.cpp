@@ -387,9 +387,12 @@ void tst_outchn_main::delayEntry_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<float>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("two decimals") << "3.456" << 3.46f << "3.46";
+    QTest::addRow("two decimals") << "3.45" << 3.45f << "3.45";
+    QTest::addRow("a third decimal is refused") << "3.456" << 3.45f << "3.45";
+    QTest::addRow("decimal comma") << "3,2" << 3.2f << "3.20";
     QTest::addRow("past the range") << "12.5" << 10.0f << "10.00";
-    QTest::addRow("no number") << "abc" << 0.0f << "0.00";
+    // Letters are refused, which leaves the box blank: blank is no delay, so the delay stays.
+    QTest::addRow("no number keeps the delay") << "abc" << 1.0f << "1.00";
 }
 
 void tst_outchn_main::delayEntry()
@@ -405,6 +408,7 @@ void tst_outchn_main::delayEntry()
 
     filterinput_lineedit *edit = strip->delayEdit();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, typed);
     QCOMPARE(spies.chnVol.count(), 0);
     QTest::keyClick(edit, Qt::Key_Return);

@@ -33,6 +33,8 @@ private slots:
     void levelDrag_data();
     void levelDrag();
     void editKeysGoThroughTheWindow();
+    void typedLevel_data();
+    void typedLevel();
     void refillBySource_data();
     void refillBySource();
     void unsafeRecordShownSafely_data();
@@ -243,6 +245,61 @@ void tst_outchn_router::editKeysGoThroughTheWindow()
     QCOMPARE(record(1).inLevels0[0], -1.0f);
     QCOMPARE(announced.level.count(), 1);
     QCOMPARE(announced.level.at(0), (QList<QVariant>{1, 0}));
+}
+
+void tst_outchn_router::typedLevel_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("reports");
+    QTest::addColumn<float>("reported");
+
+    QTest::addRow("decimal comma") << "-12,5"
+                                   << "-12.5" << true << -12.0f;
+    QTest::addRow("letters refused") << "-1x5"
+                                     << "-15.0" << true << -15.0f;
+    QTest::addRow("below the range held to -40") << "-55"
+                                                 << "-40.0" << true << -40.0f;
+    QTest::addRow("above the range held to 0") << "5"
+                                               << "0.0" << true << 0.0f;
+    // Not 0 dB, the loudest mix: text that is no level leaves the level as it was.
+    QTest::addRow("blank keeps the level") << ""
+                                           << "-20.0" << false << 0.0f;
+    QTest::addRow("a lone minus keeps the level") << "-"
+                                                  << "-20.0" << false << 0.0f;
+}
+
+void tst_outchn_router::typedLevel()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, reports);
+    QFETCH(float, reported);
+    constexpr int ci = 2;
+    record(ci).inLevels0[0] = -20.0f;
+    auto router = shownRouter();
+    outchn_router_out_inlevel *cell = router->column(ci)->cell(0);
+    filterinput_lineedit *edit = cell->edit();
+    QCOMPARE(edit->text(), QStringLiteral("-20.0"));
+    QSignalSpy reportSpy(cell, &outchn_router_out_inlevel::valueChanged);
+
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), shown);
+
+    if (reports) {
+        QVERIFY(reportSpy.wait(kReportWaitMs));
+        QCOMPARE(reportSpy.count(), 1);
+        QCOMPARE(reportSpy.at(0).at(1).toFloat(), reported);
+        QCOMPARE(record(ci).inLevels0[0], reported);
+    } else {
+        // Nothing moved, so nothing is pending: no report, and the input stays as it was.
+        QVERIFY(!cell->isPending());
+        QCOMPARE(reportSpy.count(), 0);
+        QCOMPARE(record(ci).inLevels0[0], -20.0f);
+    }
 }
 
 void tst_outchn_router::refillBySource_data()

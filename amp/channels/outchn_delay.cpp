@@ -4,7 +4,9 @@
 #include "filterinput_lineedit.h"
 #include "languagetables.h"
 #include "layoutscale.h"
+#include "linktables.h"
 #include "mlabel.h"
+#include "numbercell.h"
 #include "outchn_delay_values.h"
 #include "speakernames.h"
 #include "windowchrome.h"
@@ -12,13 +14,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
-#include <QValidator>
 
 #include <algorithm>
 
@@ -74,24 +74,18 @@ constexpr int kControlInset = 2;
 const QColor kSquarePen(Qt::white);
 const std::array<QColor, kDelayGroupCount> kGroupFill{QColor(Qt::red), QColor(Qt::blue), QColor(Qt::white)};
 
-// What a user may type into the ms cell: up to two digits, a point, two decimals. Anything else would
-// read as 0 ms when committed and reach the amplifier at once. A decimal comma, as many keypads type it,
-// becomes the point.
-class msValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    State validate(QString &input, int &) const override
-    {
-        input.replace(QLatin1Char(','), QLatin1Char('.'));
-        static const QRegularExpression pattern(QStringLiteral("\\A[0-9]{0,2}(\\.[0-9]{0,2})?\\z"));
-        return pattern.match(input).hasMatch() ? Acceptable : Invalid;
-    }
-};
-
 int outputRows()
 {
     return std::clamp(currentOutputChannelCount(), 0, kChannelCount);
+}
+
+// The other half of channel ci's bridged pair (2k and 2k + 1), or -1 when ci is not bridged.
+int bridgedPartner(int ci)
+{
+    const int partner = ci ^ 1;
+    if (linkBTL[ci] <= 0 || partner >= outputRows() || linkBTL[partner] != linkBTL[ci])
+        return -1;
+    return partner;
 }
 
 } // namespace
@@ -214,7 +208,8 @@ outchn_delay_out::outchn_delay_out(QWidget *parent)
     ms->setWheelEnabled(true);
     ms->setKeysEnabled(true);
     ms->setFocusPolicy(Qt::StrongFocus);
-    ms->setValidator(new msValidator(ms));
+    // Typed text reaches the amplifier on Enter: only a number gets through.
+    makeNumberCell(ms);
     filterinput_lineedit *cm = m_cells[CmColumn];
     cm->setStep(kDistanceStepCm);
     cm->setRange(0.0, kDistanceMaxCm);
@@ -449,7 +444,8 @@ void outchn_delay::slot_outdelaychanged(int ci, float delta)
         qDebug("slot_outdelaychanged-> ci=%d is no channel", ci);
         return;
     }
-    emit outdelaychanged(ci);
+    std::array<bool, kChannelCount> moved{};
+    announceDelay(ci, moved);
     const int group = m_rows[size_t(ci)]->group();
     // A delta that is no number would leave every member of the group at the clamp's edge.
     if (group != 0 && !std::isfinite(delta)) {
@@ -459,19 +455,54 @@ void outchn_delay::slot_outdelaychanged(int ci, float delta)
         for (int j = 0; j < n; ++j) {
             outchn_delay_out *member = m_rows[size_t(j)];
             tvam_outchn *chn = member->channelParam();
-            if (j == ci || member->group() != group || member->isHidden() || !chn)
+            // A member that already took its bridged partner's delay has moved with it.
+            if (moved[size_t(j)] || member->group() != group || member->isHidden() || !chn)
                 continue;
             chn->delay = shownDelay(shownDelay(chn->delay) + delta);
             member->refresh();
-            emit outdelaychanged(j);
+            announceDelay(j, moved);
         }
     }
     qDebug("slot_outdelaychanged-> ci=%d", ci);
 }
 
+void outchn_delay::announceDelay(int ci, std::array<bool, kChannelCount> &moved)
+{
+    moved[size_t(ci)] = true;
+    // The two halves of a bridged output drive one speaker: they keep one delay, as the strip keeps them.
+    const int partner = bridgedPartner(ci);
+    tvam_outchn *chn = m_rows[size_t(ci)]->channelParam();
+    tvam_outchn *partnerChn = partner >= 0 ? m_rows[size_t(partner)]->channelParam() : nullptr;
+    const bool copy = partnerChn && chn && !moved[size_t(partner)];
+    if (copy) {
+        partnerChn->delay = chn->delay;
+        m_rows[size_t(partner)]->refresh();
+        moved[size_t(partner)] = true;
+    }
+    emit outdelaychanged(ci);
+    if (copy)
+        emit outdelaychanged(partner);
+}
+
 void outchn_delay::slot_outphasechanged(int ci)
 {
+    if (ci < 0 || ci >= kChannelCount) {
+        qDebug("slot_outphasechanged-> ci=%d is no channel", ci);
+        return;
+    }
+    const int partner = bridgedPartner(ci);
+    tvam_outchn *chn = m_rows[size_t(ci)]->channelParam();
+    tvam_outchn *partnerChn = partner >= 0 ? m_rows[size_t(partner)]->channelParam() : nullptr;
+    const bool copy = partnerChn && chn;
+    if (copy) {
+        partnerChn->phase = chn->phase;
+        // The partner's spin box follows without announcing: its change is announced once, below.
+        const QSignalBlocker blocker(m_rows[size_t(partner)]);
+        m_rows[size_t(partner)]->refresh();
+    }
     emit outphasechanged(ci);
+    if (copy)
+        emit outphasechanged(partner);
 }
 
 void outchn_delay::showEvent(QShowEvent *event)

@@ -2,7 +2,8 @@
 
 // The delay window: the time-alignment table, one row per output channel with its speaker position,
 // its delay in milliseconds (typed or on a slider) and as a distance in centimetres, its phase, and
-// one of three delay groups. A delay change in one row is added to every other row of its group.
+// one of three delay groups. A delay change in one row is added to every other row of its group, and
+// the two halves of a bridged pair keep one delay and one phase.
 // Rows edit the channel records in place and announce; the main window refreshes and sends.
 
 #include "moveablewidget.h"
@@ -162,6 +163,9 @@ protected:
 private:
     void layoutChildren();
     void applyShowLayout();
+    // Announces the delay row ci now holds, after giving it to the other half of ci's bridged pair
+    // unless that half has moved already; marks what moved.
+    void announceDelay(int ci, std::array<bool, kChannelCount> &moved);
 
     mLabel *m_title;
     mLabel *m_close;

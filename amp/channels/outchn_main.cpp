@@ -6,21 +6,16 @@
 #include "deviceinfo.h"
 #include "filterinput_lineedit.h"
 #include "languagetables.h"
-#include "layoutscale.h"
 #include "linktables.h"
 #include "mcheckbox.h"
 #include "mvolume.h"
+#include "numbercell.h"
 #include "speakernames.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QSignalBlocker>
-
-#include <algorithm>
-#include <cmath>
 
 using namespace outchnlook;
 using namespace outchnvalues;
@@ -49,14 +44,6 @@ QStringList inputNames(const char *prefix)
     for (const char *key : kSharedInputKeys)
         names << getLangText(QLatin1String(key));
     return names;
-}
-
-QFont stripFont(const stripMetrics &m)
-{
-    QFont font(QString::fromLatin1(kTextFontFamily));
-    font.setPointSize(std::max(kSmallestFontSize, layoutFontSize(m.fontPoints)));
-    font.setWeight(m.fontWeight);
-    return font;
 }
 
 // A toggle's handler stores the value its new state stands for. Where the record holds another value
@@ -133,6 +120,8 @@ outchn_main::outchn_main(QWidget *parent)
 
     m_delay->setStep(kDelayStep);
     m_delay->setRange(kDelayMin, kDelayMax);
+    // The same number cell as the delay window's, so "3,2" is 3.2 ms here too.
+    makeNumberCell(m_delay);
     m_delay->setText(QString::fromLatin1(kInitialDelayText));
     m_delay->setAlignment(Qt::AlignCenter);
     m_delay->setStyleSheets(QString::fromLatin1(kDelayEditStyle), QString::fromLatin1(kDelayEditStyle));
@@ -462,40 +451,6 @@ void outchn_main::showInputBoxes(int source)
     }
 }
 
-void outchn_main::placeInputBoxes()
-{
-    // The column order: high-level inputs, low/aux inputs, Bluetooth, optical.
-    QVector<mCheckBox *> shown;
-    for (int i = 0; i < kInputsPerBlock; ++i) {
-        if (!m_highBoxes[i]->isHidden())
-            shown << m_highBoxes[i];
-    }
-    for (mCheckBox *box : m_lowBoxes) {
-        if (!box->isHidden())
-            shown << box;
-    }
-    for (int i = kInputsPerBlock; i < kHighBoxes; ++i) {
-        if (!m_highBoxes[i]->isHidden())
-            shown << m_highBoxes[i];
-    }
-    if (shown.isEmpty())
-        return;
-    // Ten rows fill the panel; a model with more inputs than that gets narrower rows rather than boxes
-    // hanging below the strip.
-    const int row = std::min(kBoxRowHeight, kPanelHeight / int(shown.size()));
-    const int width = stripMetricsFor(currentOutputChannelCount()).boxWidth - kBoxLeft;
-    for (int k = 0; k < shown.size(); ++k)
-        shown[k]->setGeometry(layoutRect(kBoxLeft, k * row, width, row));
-}
-
-void outchn_main::applyInputBoxFont()
-{
-    for (mCheckBox *box : m_highBoxes)
-        box->setFont(m_boxFont);
-    for (mCheckBox *box : m_lowBoxes)
-        box->setFont(m_boxFont);
-}
-
 void outchn_main::showChannelName()
 {
     QFont font(QString::fromUtf8(kChannelFontFamily));
@@ -516,86 +471,4 @@ void outchn_main::showCaptions()
     m_btLinkX->setText(getLangText(QLatin1String(kLinkXKey)));
     m_btLinkEQ->setText(getLangText(QLatin1String(kLinkEQKey)));
     m_lbDelay->setText(getLangText(QLatin1String(kDelayKey)));
-}
-
-void outchn_main::adaptToDevice(bool skipRelayout)
-{
-    const int indent = stripMetricsFor(currentOutputChannelCount()).textIndent;
-    for (mCheckBox *box : m_highBoxes)
-        box->setTextOffset(indent);
-    for (mCheckBox *box : m_lowBoxes)
-        box->setTextOffset(indent);
-    if (!skipRelayout)
-        relayout();
-}
-
-void outchn_main::relayout()
-{
-    const stripMetrics &m = stripMetricsFor(currentOutputChannelCount());
-    const int w = int(designX(width()));
-    const int b = m.boxWidth;
-    const int x = b + kColumnGap;
-    const int cw = std::max(0, w - b - kColumnGap - kColumnRightMargin);
-    const int linkW = std::max(0, cw - kLinkEnableSide - kLinkButtonGap);
-    const int linkLeft = x + kLinkEnableSide + kLinkButtonGap;
-
-    m_btChn->setGeometry(layoutRect(kChannelButtonMargin, kChannelButtonMargin,
-                                    std::max(0, w - 2 * kChannelButtonMargin), kChannelButtonHeight));
-    m_inputPanel->setGeometry(layoutRect(0, kPanelTop, b, kPanelHeight));
-    m_volume->setGeometry(layoutRect(x, kVolumeTop, cw, kVolumeHeight));
-    m_btPhase->setGeometry(layoutRect(x, kPhaseTop, cw, kRowHeight));
-    m_btMute->setGeometry(layoutRect(x, kMuteTop, cw, kRowHeight));
-    m_cbLinkX->setGeometry(layoutRect(x, kLinkXTop, kLinkEnableSide, kLinkEnableSide));
-    m_btLinkX->setGeometry(layoutRect(linkLeft, kLinkXTop, linkW, kRowHeight));
-    m_cbLinkEQ->setGeometry(layoutRect(x, kLinkEQTop, kLinkEnableSide, kLinkEnableSide));
-    m_btLinkEQ->setGeometry(layoutRect(linkLeft, kLinkEQTop, linkW, kRowHeight));
-    m_lbDelay->setGeometry(layoutRect(x, kDelayCaptionTop, cw, kRowHeight));
-    m_delay->setGeometry(layoutRect(x, kDelayEditTop, cw, kRowHeight));
-
-    const QString indicator = QString::fromLatin1(kLinkEnableStyleForm)
-                                  .arg(std::max(kSmallestFontSize, int(layoutY(kLinkIndicatorSide))));
-    m_cbLinkX->setStyleSheet(indicator);
-    m_cbLinkEQ->setStyleSheet(indicator);
-
-    m_boxFont = stripFont(m);
-    QWidget *const textWidgets[] = {m_btPhase, m_lbDelay, m_delay, m_btLinkX, m_btLinkEQ};
-    for (QWidget *widget : textWidgets)
-        widget->setFont(m_boxFont);
-    if (m.smallLinkText) {
-        QFont small = m_boxFont;
-        small.setPixelSize(std::max(kSmallestFontSize, layoutFontSize(kSmallLinkTextPixels)));
-        m_btLinkX->setFont(small);
-        m_btLinkEQ->setFont(small);
-    }
-    refresh();
-}
-
-void outchn_main::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    relayout();
-}
-
-void outchn_main::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Input boxes laid out while the strip was hidden get their resize on show, and a check box's
-    // resize puts back its own default caption font.
-    applyInputBoxFont();
-}
-
-void outchn_main::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_current ? kCurrentFrameColour : kFrameColour);
-    pen.setWidth(kFramePenWidth);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    // The pen straddles the path: inset by half its width so the whole stroke stays on the strip.
-    const qreal half = kFramePenWidth / 2.0;
-    const qreal top = layoutY(kFrameTop);
-    const QRectF frame(half, top + half, width() - kFramePenWidth, height() - top - kFramePenWidth);
-    const qreal radius = std::min(layoutX(kFrameRadius), layoutY(kFrameRadius));
-    painter.drawRoundedRect(frame, radius, radius);
 }

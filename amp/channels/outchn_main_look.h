@@ -1,7 +1,7 @@
 #pragma once
 
 // The channel strip's look: its style sheets, colours and the design geometry that changes with the
-// number of strips across the main window. Only outchn_main.cpp includes this.
+// number of strips across the main window. Only the strip's own sources include this.
 
 #include <QColor>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "mlabel.h"
+#include "numbercell.h"
 #include "outchn_router_look.h"
 #include "outchn_router_rows.h"
 #include "speakernames.h"
@@ -39,6 +40,8 @@ outchn_router_out_inlevel::outchn_router_out_inlevel(int index, QWidget *parent)
     m_edit->setIndex(index);
     m_edit->setStep(kEditStep);
     m_edit->setRange(kLevelMin, kLevelMax);
+    // Without it a decimal comma or a typo would read as 0 dB, the loudest mix, and switch the input on.
+    makeNumberCell(m_edit);
     m_edit->setAlignment(Qt::AlignCenter);
     m_edit->setStyleSheets(kEditStyle, kEditStyle);
     m_slider->setStyleSheet(kSliderStyle);

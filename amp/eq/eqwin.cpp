@@ -26,6 +26,7 @@ constexpr int kHandleAlpha = 166;
 constexpr int kRingGrow = 3;
 constexpr double kButtonShare = 0.04;
 constexpr double kButtonStackShare = 0.9;
+constexpr float kWheelQStep = 0.1f; // a band's Q per wheel notch
 constexpr float kGridFreqs[] = {20,   30,   40,   50,   60,   70,   80,    90,    100,  200,
                                 300,  400,  500,  600,  700,  800,  900,   1000,  2000, 3000,
                                 4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 24000};
@@ -79,8 +80,10 @@ void eqwin::showChannels(bool relayout)
     const int n = visibleCount();
     for (int ci = 0; ci < kChannelCount; ++ci)
         m_buttons[size_t(ci)]->setVisible(ci < n);
-    if (relayout)
-        layoutButtons();
+    // A model with another channel count leaves the graph's own size as it was, so no resize would
+    // ever space the buttons for the new count or size the curves that come into view.
+    if (relayout || n != m_laidOutCount)
+        layoutForCount();
     contentChanged();
 }
 
@@ -191,6 +194,14 @@ void eqwin::slot_chn_selected(int ci)
 
 // ---- geometry and mouse ------------------------------------------------------------------------------
 
+void eqwin::layoutForCount()
+{
+    layoutButtons();
+    for (int ci = 0; ci < visibleCount(); ++ci)
+        m_curves[size_t(ci)]->resize();
+    m_laidOutCount = visibleCount();
+}
+
 void eqwin::layoutButtons()
 {
     const int n = visibleCount();
@@ -206,9 +217,7 @@ void eqwin::layoutButtons()
 void eqwin::resizeEvent(QResizeEvent *)
 {
     m_axis.resize(width(), height());
-    layoutButtons();
-    for (int ci = 0; ci < visibleCount(); ++ci)
-        m_curves[size_t(ci)]->resize();
+    layoutForCount();
     QFont f(QStringLiteral("Arial"));
     f.setWeight(60);
     f.setPointSize(std::max(1, layoutFontSize(11)));
@@ -226,6 +235,8 @@ void eqwin::mousePressEvent(QMouseEvent *event)
     eqCurve &c = *m_curves[size_t(m_current)];
     m_dragIndex = c.handleAt(x, y);
     c.highlighted = m_dragIndex;
+    // A turn begun on the handle picked before is not this one's.
+    m_wheel.reset();
     contentChanged();
 }
 
@@ -270,7 +281,12 @@ void eqwin::wheelEvent(QWheelEvent *event)
     const int fi = m_dragIndex;
     eqCurve &c = *m_curves[size_t(m_current)];
     filterView &v = c.view(fi);
-    const float step = float(event->angleDelta().y() / 120) * 0.1f;
+    // Only whole notches step: a turn under one would read as a step of 0, which a crossover takes as
+    // a step up whichever way the wheel went.
+    const int notches = m_wheel.add(event);
+    if (notches == 0)
+        return;
+    const float step = float(notches) * kWheelQStep;
     float deltaQ = 0;
     int deltaSlope = 0;
     if (!c.geqMode) {

@@ -6,6 +6,7 @@
 
 #include "eqcurve.h"
 #include "eqwin_chn.h"
+#include "wheelnotches.h"
 
 #include <QPixmap>
 #include <QTimer>
@@ -59,6 +60,8 @@ protected:
 
 private:
     int visibleCount() const;
+    // Everything that depends on the number of channels shown: the button column and the curves' sizes.
+    void layoutForCount();
     void layoutButtons();
     void paintGrid(QPainter &p) const;
     void paintCurves(QPainter &p) const;
@@ -71,6 +74,9 @@ private:
     eqAxis m_axis;
     int m_current = 0;
     int m_dragIndex = -1;
+    // The channel count the buttons and curves were last laid out for.
+    int m_laidOutCount = -1;
+    wheelnotches m_wheel;
     tvam_param *m_image = nullptr;
     QTimer m_timer;
     quint64 m_contentVersion = 0;

@@ -22,6 +22,13 @@ filterinput_lineedit::filterinput_lineedit(QWidget *parent, bool styleSwitching)
 {
     setReadOnly(true);
     setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QLineEdit::textChanged, this, &filterinput_lineedit::rememberShownText);
+}
+
+void filterinput_lineedit::rememberShownText(const QString &text)
+{
+    if (!m_typing)
+        m_shownText = text;
 }
 
 void filterinput_lineedit::setStep(double step)
@@ -53,6 +60,8 @@ void filterinput_lineedit::setStyleSheets(const QString &normal, const QString &
 
 double filterinput_lineedit::value() const
 {
+    if (m_blankKeepsValue && !readsAsNumber(text()))
+        return readNumber(m_shownText);
     return readNumber(text());
 }
 
@@ -89,19 +98,14 @@ void filterinput_lineedit::wheelEvent(QWheelEvent *event)
         QLineEdit::wheelEvent(event);
         return;
     }
-    const QPoint angle = event->angleDelta();
-    const int delta = angle.y() != 0 ? angle.y() : angle.x();
-    double v = value();
-    // One step per event, however far the wheel turned.
-    if (delta > 0)
-        v += m_step;
-    else if (delta < 0)
-        v -= m_step;
+    event->accept();
+    const int notches = m_wheel.add(event);
+    if (notches == 0)
+        return;
     // Clamped on both sides, not only in the direction of the turn: typed text below the minimum must not
     // be announced below the minimum just because the wheel turned up.
-    setValue(v);
+    setValue(value() + notches * m_step);
     emit valuechanged_wheel();
-    event->accept();
 }
 
 void filterinput_lineedit::keyPressEvent(QKeyEvent *event)
@@ -146,7 +150,9 @@ void filterinput_lineedit::handleKey(QKeyEvent *event)
         emit keyPress_right(m_index);
         break;
     default:
+        m_typing = true;
         QLineEdit::keyPressEvent(event);
+        m_typing = false;
         return;
     }
     event->accept();

@@ -5,6 +5,8 @@
 // and writes the parameter. The box is read-only except while it handles a key, so the mouse alone
 // never leaves it half-edited.
 
+#include "wheelnotches.h"
+
 #include <QLineEdit>
 #include <QString>
 
@@ -41,7 +43,13 @@ public:
     QString normalStyleSheet() const { return m_normalStyle; }
     QString focusStyleSheet() const { return m_focusStyle; }
 
-    // The text as a number; text that is no number reads as 0.
+    // Where 0 is no safe reading (a mix level of 0 dB is the loudest), text that is no number at all
+    // (blank, a lone sign or point) reads as the value the box showed before the user typed, so such a
+    // commit changes nothing. Off by default: then that text reads as 0.
+    void setBlankKeepsValue(bool keep) { m_blankKeepsValue = keep; }
+    bool blankKeepsValue() const { return m_blankKeepsValue; }
+
+    // The text as a number; text that is no number reads as 0 (see setBlankKeepsValue).
     double value() const;
     // Clamps x to the range (to the maximum first, then to the minimum, so an inverted range gives the
     // minimum) and shows it in the step's format. Emits nothing. NaN, or a value that stays infinite
@@ -68,6 +76,7 @@ protected:
 
 private:
     void handleKey(QKeyEvent *event);
+    void rememberShownText(const QString &text);
 
     double m_step = 1.0;
     int m_index = 0;
@@ -79,4 +88,9 @@ private:
     bool m_styleSwitching;
     QString m_normalStyle;
     QString m_focusStyle;
+    bool m_blankKeepsValue = false;
+    // The last text the box or its owner wrote, as opposed to what the user is typing.
+    QString m_shownText;
+    bool m_typing = false;
+    wheelnotches m_wheel;
 };

@@ -37,13 +37,6 @@ float clampLevel(float x, float minimum, float maximum)
     return std::min(std::max(x, minimum), maximum);
 }
 
-int wheelDirection(const QWheelEvent *event)
-{
-    const QPoint delta = event->angleDelta();
-    const int v = delta.y() != 0 ? delta.y() : delta.x();
-    return (v > 0) - (v < 0);
-}
-
 void paintKnob(QPainter &painter, const QSize &size, float angle, const QPixmap &image)
 {
     const int halfW = size.width() / 2;
@@ -135,13 +128,10 @@ void mVolume_knob::mouseMoveEvent(QMouseEvent *event)
 void mVolume_knob::wheelEvent(QWheelEvent *event)
 {
     event->accept();
-    const int direction = wheelDirection(event);
-    if (direction == 0)
+    const int notches = m_wheel.add(event);
+    if (notches == 0)
         return;
-    if (direction > 0)
-        m_value = std::min(m_value + kWheelStep, m_dbMax);
-    else
-        m_value = std::max(m_value - kWheelStep, m_dbMin);
+    m_value = clampLevel(m_value + float(notches) * kWheelStep, m_dbMin, m_dbMax);
     // The angle follows, or the next drag would start from where the knob was before the wheel.
     m_angle = angleForValue(m_value);
     update();

@@ -3,6 +3,8 @@
 // The rotary half of the volume control: dragged round its centre or turned with the wheel.
 // The knob sweeps 300 degrees, from -60 (range minimum) to 240 (range maximum), drawn clockwise.
 
+#include "wheelnotches.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -13,10 +15,6 @@ class QWheelEvent;
 // number becomes the range minimum (the quietest, safest setting for the speakers); infinities clamp
 // to the nearer end like any other out-of-range level.
 float clampLevel(float x, float minimum, float maximum);
-
-// +1, -1 or 0 for one wheel event, whatever its size: one event is one step. The vertical delta
-// decides; a purely horizontal scroll counts by its own sign.
-int wheelDirection(const QWheelEvent *event);
 
 // The knob's face for a widget of `size`: the ring and `image` (its 150 x 150 source area) turned
 // clockwise by `angle` degrees. A null image leaves just the ring.
@@ -59,4 +57,5 @@ private:
     float m_angle;
     float m_lastPointerAngle = 0.0f;
     QPixmap m_image;
+    wheelnotches m_wheel;
 };

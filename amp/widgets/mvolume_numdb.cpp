@@ -87,12 +87,14 @@ void mVolume_numdb_lineedit::setValue(float x)
 void mVolume_numdb_lineedit::wheelEvent(QWheelEvent *event)
 {
     event->accept();
-    double v = readNumber(text());
-    const int direction = wheelDirection(event);
-    if (direction > 0)
-        v = std::min(v + kWheelStep, double(m_max));
-    else if (direction < 0)
-        v = std::max(v - kWheelStep, double(m_min));
+    const int notches = m_wheel.add(event);
+    if (notches == 0)
+        return;
+    double v = readNumber(text()) + notches * kWheelStep;
+    if (notches > 0)
+        v = std::min(v, double(m_max));
+    else
+        v = std::max(v, double(m_min));
     setText(stepText(v, kWheelStep));
     emit returnPressed();
 }

@@ -3,6 +3,8 @@
 // The numeric half of the volume control: the level in dB in a framed box, typed into or stepped with
 // the wheel and the arrow keys. Whatever the user commits is clamped to the range and announced once.
 
+#include "wheelnotches.h"
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -34,6 +36,7 @@ private:
     float m_min;
     float m_max;
     float m_step;
+    wheelnotches m_wheel;
 };
 
 class mVolume_numdb : public QLabel {

@@ -11,3 +11,5 @@ QString stepText(double value, double step);
 
 // The box's text as a number, locale-independent; text that is no number reads as 0.
 double readNumber(const QString &text);
+// Whether the text reads as a finite number at all.
+bool readsAsNumber(const QString &text);

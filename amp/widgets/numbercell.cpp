@@ -1,0 +1,53 @@
+#include "numbercell.h"
+
+#include "filterinput_lineedit.h"
+#include "stepformat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Enough for any range a cell could be given; a cell without a finite range still takes a number.
+constexpr int kMostWholeDigits = 9;
+
+int wholeDigits(double minimum, double maximum)
+{
+    const double widest = std::max(std::abs(minimum), std::abs(maximum));
+    if (!std::isfinite(widest))
+        return kMostWholeDigits;
+    int digits = 1;
+    for (double limit = 10.0; widest >= limit && digits < kMostWholeDigits; limit *= 10.0)
+        ++digits;
+    return digits;
+}
+
+} // namespace
+
+numbercellvalidator::numbercellvalidator(double minimum, double maximum, int decimals, QObject *parent)
+    : QValidator(parent)
+{
+    QString pattern = QStringLiteral("\\A");
+    if (minimum < 0.0)
+        pattern += QStringLiteral("-?");
+    pattern += QStringLiteral("[0-9]{0,%1}").arg(wholeDigits(minimum, maximum));
+    if (decimals > 0)
+        pattern += QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals);
+    pattern += QStringLiteral("\\z");
+    m_pattern.setPattern(pattern);
+}
+
+QValidator::State numbercellvalidator::validate(QString &input, int &) const
+{
+    input.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!m_pattern.match(input).hasMatch())
+        return Invalid;
+    return readsAsNumber(input) ? Acceptable : Intermediate;
+}
+
+void makeNumberCell(filterinput_lineedit *cell)
+{
+    cell->setValidator(
+        new numbercellvalidator(cell->minimum(), cell->maximum(), stepDecimals(cell->step()), cell));
+    cell->setBlankKeepsValue(true);
+}

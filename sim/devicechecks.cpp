@@ -195,6 +195,13 @@ QString devicecore::programmingRefusal(const packet &req) const
     if (c != codes.writeApp)
         return QString();
 
+    // Every data packet carries a fresh tag, resends included; the fixed address means no tag at all.
+    const uint32_t tag = req.words[kWordDevAddr];
+    if (tag == kDevAddr)
+        return QStringLiteral("firmware data with the fixed address instead of a tag");
+    if (m_tagSeen && tag == m_lastTag)
+        return QStringLiteral("firmware data repeating the previous packet's tag %1").arg(hex(tag));
+
     // A whole chunk at a chunk boundary inside the flash, carrying the words the file has left there.
     const uint32_t offset = req.data(kChunkOffsetWord);
     const uint32_t words = req.data(kChunkCountWord);

@@ -73,6 +73,8 @@ private:
     proto::sceneBytes m_sceneStaging{};
     proto::pairBytes m_pairStaging{};
     uint32_t m_polls = 0;
+    bool m_tagSeen = false; // a firmware data packet arrived since programming mode began
+    uint32_t m_lastTag = 0;
 };
 
 } // namespace sim

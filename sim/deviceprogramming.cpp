@@ -37,11 +37,14 @@ devicecore::outcome devicecore::carryOutProgramming(const packet &req)
         iapUnit = unit;
         flash[unit] = QByteArray(kFlashBytes, '\0');
         flashLength[unit] = 0;
+        m_tagSeen = false;
     } else if (c == codes.getStatus) {
         reply = emptyReply(c);
         std::memcpy(reply.dataBytes(0), kReadyText, sizeof(kReadyText) - 1);
         seal(reply);
     } else if (c == codes.writeApp) {
+        m_tagSeen = true;
+        m_lastTag = req.words[kWordDevAddr];
         const int offset = int(req.data(kChunkOffsetWord)) * 4;
         const int bytes = int(req.data(kChunkCountWord)) * 4;
         // Keep the whole chunk: an image whose size is not a multiple of four carries its tail here

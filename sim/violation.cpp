@@ -6,7 +6,7 @@
 
 namespace sim {
 
-QString Violation::text() const
+QString violation::text() const
 {
     const char *name = proto::codeName(code);
     return QStringLiteral("0x%1 %2 (0x%3): %4")
@@ -16,10 +16,10 @@ QString Violation::text() const
         .arg(what);
 }
 
-QString describe(const std::vector<Violation> &violations)
+QString describe(const std::vector<violation> &violations)
 {
     QStringList lines;
-    for (const Violation &v : violations)
+    for (const violation &v : violations)
         lines.append(v.text());
     return lines.join(QLatin1Char('\n'));
 }

@@ -12,7 +12,7 @@
 
 namespace sim {
 
-struct Violation {
+struct violation {
     uint16_t productId = 0;
     uint32_t code = 0;
     QString what; // what was wrong, in a few words
@@ -22,6 +22,6 @@ struct Violation {
 };
 
 // One line per violation.
-QString describe(const std::vector<Violation> &violations);
+QString describe(const std::vector<violation> &violations);
 
 } // namespace sim

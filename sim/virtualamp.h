@@ -7,7 +7,7 @@
 //
 // It is as strict as a device: the device itself (devicecore.h) works on its own bytes through its own
 // protocol tables, serves only what its product id serves, and refuses anything a device would not
-// accept. A refused request gets no answer and is noted as a Violation, here and on the virtual bus.
+// accept. A refused request gets no answer and is noted as a violation, here and on the virtual bus.
 //
 // The console's image records appear in the interface only as byte containers for the tests'
 // convenience: they are copied in and out whole.
@@ -78,7 +78,7 @@ public:
     QByteArray installedFirmware(int unit) const; // what the last completed upgrade of the unit installed
     int badRequests() const;                      // requests dropped for a wrong Magic or checksum
     // Every request this amplifier refused, in order (the virtual bus keeps them for the process too).
-    std::vector<Violation> violations() const;
+    std::vector<violation> violations() const;
 
     // ---- the cable ----
     void plug();
@@ -148,7 +148,7 @@ private:
     std::map<uint32_t, int> m_counts;
     int m_total = 0;
     int m_badRequests = 0;
-    std::vector<Violation> m_violations;
+    std::vector<violation> m_violations;
 };
 
 } // namespace sim

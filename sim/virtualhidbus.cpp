@@ -182,7 +182,7 @@ void VirtualHidBus::close(hid_device *dev)
     delete handleOf(dev);
 }
 
-void VirtualHidBus::recordViolation(const Violation &v)
+void VirtualHidBus::recordViolation(const violation &v)
 {
     if (printViolations())
         std::fprintf(stderr, "virtual amplifier: protocol violation: %s\n", qPrintable(v.text()));
@@ -193,16 +193,16 @@ void VirtualHidBus::recordViolation(const Violation &v)
         ++m_violationsNotKept;
 }
 
-std::vector<Violation> VirtualHidBus::violations() const
+std::vector<violation> VirtualHidBus::violations() const
 {
     std::lock_guard<std::mutex> lk(m_violationMutex);
     return m_violations;
 }
 
-std::vector<Violation> VirtualHidBus::takeViolations()
+std::vector<violation> VirtualHidBus::takeViolations()
 {
     std::lock_guard<std::mutex> lk(m_violationMutex);
-    std::vector<Violation> taken;
+    std::vector<violation> taken;
     taken.swap(m_violations);
     m_violationsNotKept = 0;
     m_expected = 0;
@@ -224,7 +224,7 @@ void VirtualHidBus::allowViolations()
 
 QString VirtualHidBus::settleViolations()
 {
-    std::vector<Violation> seen;
+    std::vector<violation> seen;
     int notKept, expected;
     bool anyAllowed;
     {

@@ -46,10 +46,10 @@ public:
     void countExit();
 
     // ---- protocol violations ----
-    void recordViolation(const Violation &v);
-    std::vector<Violation> violations() const;
+    void recordViolation(const violation &v);
+    std::vector<violation> violations() const;
     // Hands the violations over and forgets them, with whatever the test had declared.
-    std::vector<Violation> takeViolations();
+    std::vector<violation> takeViolations();
     // The test will provoke exactly n more violations before the next settle.
     void expectViolations(int n);
     // Any number is fine until the next settle (a fuzzer feeding the console garbage replies).
@@ -68,7 +68,7 @@ private:
     // Apart from m_mutex: amplifiers record violations under their own lock, and open() holds m_mutex
     // while it asks them, so one lock for both could deadlock.
     mutable std::mutex m_violationMutex;
-    std::vector<Violation> m_violations;
+    std::vector<violation> m_violations;
     int m_violationsNotKept = 0; // beyond the kept ones, only counted
     int m_expected = 0;
     bool m_anyAllowed = false;

@@ -597,12 +597,12 @@ void tst_virtualamp::refusals()
     QCOMPARE(bytesOf(amp.image()), bytesOf(image));
     QCOMPARE(bytesOf(amp.w5Param()), bytesOf(w5));
 
-    const std::vector<sim::Violation> seen = amp.violations();
+    const std::vector<sim::violation> seen = amp.violations();
     QCOMPARE(int(seen.size()), 1);
     QCOMPARE(seen[0].code, code);
     QCOMPARE(int(seen[0].productId), pid);
     QVERIFY2(seen[0].what.contains(why), qPrintable(seen[0].text()));
-    const std::vector<sim::Violation> onBus = VirtualHidBus::instance().takeViolations();
+    const std::vector<sim::violation> onBus = VirtualHidBus::instance().takeViolations();
     QCOMPARE(int(onBus.size()), 1);
     QCOMPARE(onBus[0].text(), seen[0].text());
 
@@ -613,6 +613,8 @@ void tst_virtualamp::refusals()
 
 void tst_virtualamp::programmingRefusals_data()
 {
+    QTest::addColumn<bool>("afterChunk"); // a good first chunk goes before, with kRollingTag
+    QTest::addColumn<uint32_t>("devAddr");
     QTest::addColumn<uint32_t>("code");
     QTest::addColumn<QVector<uint>>("payload");
     QTest::addColumn<QString>("why");
@@ -625,26 +627,29 @@ void tst_virtualamp::programmingRefusals_data()
         d[10] = total;
         return d;
     };
-    QTest::addRow("application command")
-        << CmdCode_Poll << QVector<uint>{} << QStringLiteral("not a boot loader");
-    QTest::addRow("the remote unit's command")
-        << kIapRemote.CmdCode_Iap_GetStatus << QVector<uint>{} << QStringLiteral("the other unit");
-    QTest::addRow("first chunk one word short")
-        << write << chunk(0, 7, 100)
-        << QStringLiteral("7 words at offset 0, where the file's 100 words leave 8");
-    QTest::addRow("last chunk of whole words")
-        << write << chunk(96, 8, 100)
-        << QStringLiteral("8 words at offset 96, where the file's 100 words leave 4");
-    QTest::addRow("offset inside a chunk")
-        << write << chunk(4, 8, 100) << QStringLiteral("not a chunk inside the flash");
-    QTest::addRow("offset past the file")
-        << write << chunk(104, 0, 100) << QStringLiteral("beyond the file's 100");
-    QTest::addRow("offset past the flash")
-        << write << chunk(1024 * 1024, 8, 2 * 1024 * 1024) << QStringLiteral("not a chunk inside the flash");
+    const auto row = [](const char *name, uint32_t devAddr, uint32_t code, const QVector<uint> &payload,
+                        const char *why, bool afterChunk = false) {
+        QTest::newRow(name) << afterChunk << devAddr << code << payload << QString::fromLatin1(why);
+    };
+    row("application command", kDevAddr, CmdCode_Poll, {}, "not a boot loader");
+    row("the remote unit's command", kDevAddr, kIapRemote.CmdCode_Iap_GetStatus, {}, "the other unit");
+    row("first chunk one word short", kRollingTag, write, chunk(0, 7, 100),
+        "7 words at offset 0, where the file's 100 words leave 8");
+    row("last chunk of whole words", kRollingTag, write, chunk(96, 8, 100),
+        "8 words at offset 96, where the file's 100 words leave 4");
+    row("offset inside a chunk", kRollingTag, write, chunk(4, 8, 100), "not a chunk inside the flash");
+    row("offset past the file", kRollingTag, write, chunk(104, 0, 100), "beyond the file's 100");
+    row("offset past the flash", kRollingTag, write, chunk(1024 * 1024, 8, 2 * 1024 * 1024),
+        "not a chunk inside the flash");
+    row("data with the fixed address", kDevAddr, write, chunk(0, 8, 100), "fixed address instead of a tag");
+    row("data repeating the previous tag", kRollingTag, write, chunk(8, 8, 100), "repeating the previous",
+        true);
 }
 
 void tst_virtualamp::programmingRefusals()
 {
+    QFETCH(bool, afterChunk);
+    QFETCH(uint32_t, devAddr);
     QFETCH(uint32_t, code);
     QFETCH(QVector<uint>, payload);
     QFETCH(QString, why);
@@ -655,19 +660,22 @@ void tst_virtualamp::programmingRefusals()
     link = std::make_unique<Link>(amp);
     QCOMPARE(amp.mode(), VirtualAmp::Mode::Programming);
     link->usb().setReplyLimits(kRefusedReplyLimitMs, kRefusedReplyLimitMs);
+    uint32_t first[12] = {0, 8, 0x11111111u, 0x22222222u};
+    first[10] = 100;
+    if (afterChunk)
+        QVERIFY(link->sendPacket(buildRequest(kIapAmplifier.CmdCode_Iap_WriteApp, first, 48, kRollingTag)));
 
-    // Firmware data carries the upgrade's rolling tag, everything else the fixed address.
-    const uint32_t devAddr = code == kIapAmplifier.CmdCode_Iap_WriteApp ? kRollingTag : kDevAddr;
     QVERIFY(!link->sendPacket(buildRequest(code, payload.constData(), payload.size() * 4, devAddr)));
-    const std::vector<sim::Violation> seen = VirtualHidBus::instance().takeViolations();
+    const std::vector<sim::violation> seen = VirtualHidBus::instance().takeViolations();
     QCOMPARE(int(seen.size()), 1);
     QVERIFY2(seen[0].what.contains(why), qPrintable(seen[0].text()));
 
-    // Nothing reached the flash, and the boot loader still answers.
+    // Nothing more reached the flash, and the boot loader still answers.
     iap_appinfo info{kIapKindAmplifier, 0, 0, 0, {0, 0, 0}};
     CommPacket reply;
     QVERIFY(link->send(kIapAmplifier.CmdCode_Iap_GetCrc, &info, 28, &reply));
-    QCOMPARE(reply.Data[3], 0u);
+    QCOMPARE(reply.Data[2], afterChunk ? 0x33333333u : 0u);
+    QCOMPARE(reply.Data[3], afterChunk ? 32u : 0u);
 }
 
 void tst_virtualamp::violationsOutliveTheAmplifier()
@@ -678,7 +686,7 @@ void tst_virtualamp::violationsOutliveTheAmplifier()
         link.usb().setReplyLimits(kRefusedReplyLimitMs, kRefusedReplyLimitMs);
         QVERIFY(!link.send(CmdCode_SysParam_Read, {0, 8}));
     }
-    const std::vector<sim::Violation> seen = VirtualHidBus::instance().violations();
+    const std::vector<sim::violation> seen = VirtualHidBus::instance().violations();
     QCOMPARE(int(seen.size()), 1);
     QCOMPARE(seen[0].productId, kPidWholeImage);
     QCOMPARE(seen[0].code, CmdCode_SysParam_Read);
@@ -709,7 +717,7 @@ void tst_virtualamp::settlingJudgesWhatTheTestDeclared()
         bus.allowViolations();
     else
         bus.expectViolations(declared);
-    const sim::Violation v{kPidChannelPairs, CmdCode_SceneIndex_Set, QStringLiteral("slot 12 beyond")};
+    const sim::violation v{kPidChannelPairs, CmdCode_SceneIndex_Set, QStringLiteral("slot 12 beyond")};
     for (int i = 0; i < happened; ++i)
         bus.recordViolation(v);
 

@@ -14,8 +14,10 @@ enum class Serves { Both, WholeImage, ChannelPairs };
 struct commandRule {
     uint32_t code;
     Serves serves;
-    bool parameter;     // carried out only once the image has a firmware version
-    bool channel;       // Data[0] names an output channel
+    bool parameter; // carried out only once the image has a firmware version
+    // Data[0] names one of the twelve channel records every image carries. A model with fewer outputs
+    // still keeps and accepts all twelve: a repaired level is resent for any of them.
+    bool channel;
     int blockBytes = 0; // a chunk of a block of this size
 };
 

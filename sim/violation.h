@@ -17,7 +17,7 @@ struct violation {
     uint32_t code = 0;
     QString what; // what was wrong, in a few words
 
-    // "0x0101 CmdCode_SceneIndex_Set (0x17120058): slot 7 beyond the 6 preset slots of this model"
+    // "0x0101 CmdCode_SceneIndex_Set (0x17120058): slot 7 beyond the 6 preset slots of model 0x4800a331"
     QString text() const;
 };
 

@@ -209,25 +209,31 @@ void tst_virtualamp::everyParameterCommandKeepsImagesEqual()
 void tst_virtualamp::blockReads_data()
 {
     QTest::addColumn<int>("pid");
+    QTest::addColumn<bool>("subOutput");
     QTest::addColumn<uint32_t>("code");
     QTest::addColumn<int>("bytes");
-    QTest::addRow("whole image") << int(kPidWholeImage) << CmdCode_AllParam_Read << kParamBytes;
+    const int whole = kPidWholeImage;
+    const int pairs = kPidChannelPairs;
+    QTest::addRow("whole image") << whole << true << CmdCode_AllParam_Read << kParamBytes;
     QTest::addRow("scene of the transfer slot")
-        << int(kPidWholeImage) << CmdCode_FxParam_TransferRead << kSceneBytes;
-    QTest::addRow("system block") << int(kPidChannelPairs) << CmdCode_SysParam_Read << kSysBytes;
-    QTest::addRow("channel pair") << int(kPidChannelPairs) << CmdCode_ChnPair_Read << kChnPairBytes;
+        << whole << true << CmdCode_FxParam_TransferRead << kSceneBytes;
+    QTest::addRow("system block") << pairs << true << CmdCode_SysParam_Read << kSysBytes;
+    QTest::addRow("channel pair") << pairs << true << CmdCode_ChnPair_Read << kChnPairBytes;
     QTest::addRow("sub-output record, whole-image device")
-        << int(kPidWholeImage) << CmdCode_W5Param_Read << kW5Bytes;
+        << whole << true << CmdCode_W5Param_Read << kW5Bytes;
     QTest::addRow("sub-output record, channel-pair device")
-        << int(kPidChannelPairs) << CmdCode_W5Param_Read << kW5Bytes;
+        << pairs << true << CmdCode_W5Param_Read << kW5Bytes;
+    // Firmware without a sub output answers the read with an empty record rather than not at all.
+    QTest::addRow("no sub output") << whole << false << CmdCode_W5Param_Read << kW5Bytes;
 }
 
 void tst_virtualamp::blockReads()
 {
     QFETCH(int, pid);
+    QFETCH(bool, subOutput);
     QFETCH(uint32_t, code);
     QFETCH(int, bytes);
-    VirtualAmp amp{uint16_t(pid)};
+    VirtualAmp amp(uint16_t(pid), kTenSlotModel, kVersion, subOutput);
     tvam_param image = amp.image();
     image.scene = markedScene(-1.0f);
     image.sys.sysReserved[3] = 0xFEEDu;
@@ -255,7 +261,7 @@ void tst_virtualamp::blockReads()
     else if (code == CmdCode_FxParam_TransferRead)
         expected = bytesOf(&slot4, kSceneBytes);
     else if (code == CmdCode_W5Param_Read)
-        expected = bytesOf(&w5, kW5Bytes);
+        expected = subOutput ? bytesOf(&w5, kW5Bytes) : QByteArray(kW5Bytes, '\0');
     else {
         chnpair_block pair;
         std::memset(&pair, 0, sizeof(pair));

@@ -43,6 +43,10 @@ sim::VirtualAmp &ampRig::freshAmp(uint16_t productId)
     m_amp.reset();
     initDefaultParam(liveParam());
     initDefaultW5Param(liveW5Param());
+    // Garbage replies may lead the console to ask the amplifier for anything: what it asks is not judged
+    // here, and the last input's violations go with its amplifier.
+    sim::VirtualHidBus::instance().takeViolations();
+    sim::VirtualHidBus::instance().allowViolations();
     m_amp = std::make_unique<sim::VirtualAmp>(productId, 0x6A00A331, 0x00010203, true);
     sim::seedDemoTuning(*m_amp);
     m_amp->setLatencyMs(0);

@@ -7,24 +7,32 @@
 
 namespace sim {
 
-VirtualAmp::VirtualAmp(uint16_t productId, uint32_t modelId, uint32_t version, bool hasSubOutput)
-    : m_pid(productId), m_hasW5(hasSubOutput)
+namespace {
+
+// The console's records are byte containers here: they must be exactly the device's blocks.
+static_assert(sizeof(tvam_param) == proto::kImageBytes, "image size");
+static_assert(sizeof(tvam_scene) == proto::kSceneBytes, "scene size");
+static_assert(sizeof(tvam_w5param) == proto::w5::kBytes, "sub-output record size");
+
+template <typename Record, typename Bytes> Record recordOf(const Bytes &bytes)
 {
-    initDefaultParam(&m_image);
-    m_image.sys.modelId = modelId;
-    m_image.sys.Version = version;
-    m_image.sys.sceneMask = 1;
-    for (tvam_scene &s : m_slots)
-        initDefaultScene(&s);
-    initDefaultW5Param(&m_w5);
-    if (hasSubOutput) {
-        m_w5.present = 1;
-        m_w5.subOn = 1.0f;
-        m_w5.subGain = 0.5f;
-        m_w5.tag = kW5Tag;
-    }
-    std::memset(&m_sceneStaging, 0, sizeof(m_sceneStaging));
-    std::memset(&m_pairStaging, 0, sizeof(m_pairStaging));
+    static_assert(sizeof(Record) == sizeof(Bytes), "record size");
+    Record r;
+    std::memcpy(&r, bytes.data(), sizeof(Record));
+    return r;
+}
+
+template <typename Record, typename Bytes> void copyRecord(Bytes &bytes, const Record &r)
+{
+    static_assert(sizeof(Record) == sizeof(Bytes), "record size");
+    std::memcpy(bytes.data(), &r, sizeof(Record));
+}
+
+} // namespace
+
+VirtualAmp::VirtualAmp(uint16_t productId, uint32_t modelId, uint32_t version, bool hasSubOutput)
+    : m_device(productId, modelId, version, hasSubOutput)
+{
     VirtualHidBus::instance().attach(this);
 }
 
@@ -38,88 +46,94 @@ VirtualAmp::~VirtualAmp()
 uint16_t VirtualAmp::productId() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    return m_pid;
+    return m_device.pid;
 }
 
 void VirtualAmp::setProductId(uint16_t pid)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_pid = pid;
+    m_device.pid = pid;
 }
 
 void VirtualAmp::setModelId(uint32_t modelId)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_image.sys.modelId = modelId;
+    m_device.setSysWord(proto::kModelId, modelId);
 }
 
 void VirtualAmp::setVersion(uint32_t version)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_image.sys.Version = version;
+    m_device.setSysWord(proto::kVersion, version);
 }
 
 void VirtualAmp::setSubOutput(bool present)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_hasW5 = present;
+    m_device.hasW5 = present;
 }
 
 tvam_param VirtualAmp::image() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    return m_image;
+    return recordOf<tvam_param>(m_device.image);
 }
 
 void VirtualAmp::setImage(const tvam_param &image)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_image = image;
+    copyRecord(m_device.image, image);
 }
 
 tvam_scene VirtualAmp::slot(int n) const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    return m_slots[std::clamp(n, 0, kPresetSlots - 1)];
+    return recordOf<tvam_scene>(m_device.presets[size_t(std::clamp(n, 0, proto::kMaxSlots - 1))]);
 }
 
 void VirtualAmp::setSlot(int n, const tvam_scene &scene)
 {
-    if (n < 0 || n >= kPresetSlots)
+    if (n < 0 || n >= proto::kMaxSlots)
         return;
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_slots[n] = scene;
-    m_image.sys.sceneMask |= 1u << n;
+    copyRecord(m_device.presets[size_t(n)], scene);
+    m_device.markSlot(n);
 }
 
 tvam_w5param VirtualAmp::w5Param() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    return m_w5;
+    return recordOf<tvam_w5param>(m_device.w5Record);
 }
 
 void VirtualAmp::setW5Param(const tvam_w5param &w5)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_w5 = w5;
+    copyRecord(m_device.w5Record, w5);
 }
 
 VirtualAmp::Mode VirtualAmp::mode() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    return m_mode;
+    return m_device.mode;
 }
 
 QByteArray VirtualAmp::installedFirmware(int unit) const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    return m_installed[unit == IapRemote ? 1 : 0];
+    return m_device.installed[unit == proto::kUnitRemote ? 1 : 0];
 }
 
 int VirtualAmp::badRequests() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
     return m_badRequests;
+}
+
+std::vector<violation> VirtualAmp::violations() const
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_violations;
 }
 
 // ---- the cable ---------------------------------------------------------------------------------------
@@ -161,7 +175,7 @@ void VirtualAmp::settleRestartLocked()
 {
     if (m_replugPending && Clock::now() >= m_replugAt) {
         m_replugPending = false;
-        m_mode = m_replugMode;
+        m_device.mode = m_replugMode;
         m_plugged = true;
     }
 }
@@ -247,125 +261,6 @@ int VirtualAmp::requestCount(uint32_t code) const
         return m_total;
     const auto it = m_counts.find(code);
     return it == m_counts.end() ? 0 : it->second;
-}
-
-// ---- the HID side ------------------------------------------------------------------------------------
-
-bool VirtualAmp::acceptsOpen(uint16_t vendorId, uint16_t productId, uint64_t *generation)
-{
-    std::lock_guard<std::mutex> lk(m_mutex);
-    settleRestartLocked();
-    if (!m_plugged || vendorId != kUsbVendorId || productId != m_pid)
-        return false;
-    *generation = m_generation;
-    return true;
-}
-
-bool VirtualAmp::aliveLocked(uint64_t generation) const
-{
-    return m_plugged && generation == m_generation;
-}
-
-bool VirtualAmp::alive(uint64_t generation) const
-{
-    std::lock_guard<std::mutex> lk(m_mutex);
-    return aliveLocked(generation);
-}
-
-int VirtualAmp::hidWrite(uint64_t generation, const unsigned char *data, size_t length)
-{
-    CommPacket req;
-    std::function<void(const CommPacket &)> observer;
-    {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        if (!aliveLocked(generation) || length != size_t(kReportBytes) || data[0] != 0)
-            return -1;
-        std::memcpy(&req, data + 1, kPacketBytes);
-        Fault fault;
-        const bool faulty = matchFault(req.CmdCode, &fault);
-        if (faulty && fault == Fault::FailedWrite)
-            return -1;
-        m_wire.push_back({true, QByteArray(reinterpret_cast<const char *>(&req), kPacketBytes)});
-        ++m_total;
-        ++m_counts[req.CmdCode];
-        observer = m_observer;
-        if (faulty && fault == Fault::Unplug) {
-            unplugLocked();
-        } else if (faulty && fault == Fault::NoReply) {
-            // lost on the way: nothing carried out, nothing answered
-        } else if (req.Magic != kMagic || req.Crc != packetChecksum(req)) {
-            ++m_badRequests;
-        } else {
-            bool restart = false;
-            QByteArray reply = handleRequest(req, &restart);
-            if (faulty) {
-                CommPacket r;
-                std::memcpy(&r, reply.constData(), kPacketBytes);
-                switch (fault) {
-                case Fault::BadChecksum:
-                    r.Crc ^= 0x00010001u;
-                    break;
-                case Fault::WrongCode:
-                    r.CmdCode ^= 0x00000100u;
-                    r.Crc = packetChecksum(r);
-                    break;
-                case Fault::WrongOffset:
-                    r.Data[0] += kChunkWords;
-                    r.Crc = packetChecksum(r);
-                    break;
-                case Fault::ZeroReply:
-                    std::memset(&r, 0, sizeof(r));
-                    break;
-                default:
-                    break;
-                }
-                reply = QByteArray(reinterpret_cast<const char *>(&r), kPacketBytes);
-                if (fault == Fault::ShortReply)
-                    reply.truncate(kPacketBytes / 2);
-                else if (fault == Fault::LongReply)
-                    reply.append(QByteArray(kPacketBytes, '\x5a'));
-            }
-            if (m_tamper)
-                m_tamper(req, reply);
-            m_replies.push_back({reply, Clock::now() + std::chrono::milliseconds(m_latencyMs), restart});
-        }
-    }
-    m_cv.notify_all();
-    if (observer)
-        observer(req);
-    return int(length);
-}
-
-int VirtualAmp::hidRead(uint64_t generation, unsigned char *data, size_t length, int milliseconds)
-{
-    std::unique_lock<std::mutex> lk(m_mutex);
-    const Clock::time_point deadline =
-        milliseconds < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
-        if (!aliveLocked(generation))
-            return -1;
-        const Clock::time_point now = Clock::now();
-        if (!m_replies.empty() && m_replies.front().readyAt <= now) {
-            const Reply r = m_replies.front();
-            m_replies.pop_front();
-            const int n = int(std::min<size_t>(length, size_t(r.bytes.size())));
-            std::memcpy(data, r.bytes.constData(), size_t(n));
-            m_wire.push_back({false, r.bytes});
-            if (r.restartAfter) {
-                // The device answers, then resets: it drops off the bus and enumerates again later.
-                unplugLocked();
-                m_replugPending = true;
-                m_replugAt = Clock::now() + std::chrono::milliseconds(m_restartDelayMs);
-            }
-            return n;
-        }
-        if (now >= deadline)
-            return 0;
-        Clock::time_point wake = deadline;
-        if (!m_replies.empty())
-            wake = std::min(wake, m_replies.front().readyAt);
-        m_cv.wait_until(lk, wake);
-    }
 }
 
 } // namespace sim

@@ -1,15 +1,24 @@
 #pragma once
 
 // The virtual amplifier: the device side of the command protocol, in-process. It keeps the state a
-// real amplifier keeps (its image, ten preset slots, the sub-output record, its firmware), does to it
+// real amplifier keeps (its image, its preset slots, the sub-output record, its firmware), does to it
 // what every command does, and answers through the same HID seam the real device is reached by. Tests
 // and the demo plug it in instead of hardware; it can also misbehave on purpose (see Fault).
+//
+// It is as strict as a device: the device itself (devicecore.h) works on its own bytes through its own
+// protocol tables, serves only what its product id serves, and refuses anything a device would not
+// accept. A refused request gets no answer and is noted as a violation, here and on the virtual bus.
+//
+// The console's image records appear in the interface only as byte containers for the tests'
+// convenience: they are copied in and out whole.
 //
 // Thread safety: every public member may be called from any thread; a test can pull the cable from a
 // second thread while the console waits for a reply.
 
 #include "commpacket.h"
+#include "devicecore.h"
 #include "tvamparam.h"
+#include "violation.h"
 
 #include <QByteArray>
 
@@ -42,11 +51,11 @@ struct WireRecord {
 
 class VirtualAmp {
 public:
-    enum class Mode { Application, Programming };
+    using Mode = devicecore::Mode;
     using Clock = std::chrono::steady_clock;
 
     // Plugged in and attached to the virtual HID bus from construction until destruction.
-    explicit VirtualAmp(uint16_t productId = kPidWholeImage, uint32_t modelId = 0x6A00A331,
+    explicit VirtualAmp(uint16_t productId = proto::kPidWholeImage, uint32_t modelId = 0x6A00A331,
                         uint32_t version = 0x00010203, bool hasSubOutput = true);
     ~VirtualAmp();
     VirtualAmp(const VirtualAmp &) = delete;
@@ -60,6 +69,7 @@ public:
     void setSubOutput(bool present);
     tvam_param image() const;
     void setImage(const tvam_param &image);
+    // Storage for ten slots, whatever the model; a model with fewer refuses commands for the others.
     tvam_scene slot(int n) const;
     void setSlot(int n, const tvam_scene &scene); // also marks the slot occupied
     tvam_w5param w5Param() const;
@@ -67,6 +77,8 @@ public:
     Mode mode() const;
     QByteArray installedFirmware(int unit) const; // what the last completed upgrade of the unit installed
     int badRequests() const;                      // requests dropped for a wrong Magic or checksum
+    // Every request this amplifier refused, in order (the virtual bus keeps them for the process too).
+    std::vector<violation> violations() const;
 
     // ---- the cable ----
     void plug();
@@ -108,41 +120,17 @@ private:
         Clock::time_point readyAt;
         bool restartAfter;
     };
-    struct Selection {
-        int slot = 0;
-        int pair = 0;
-    };
 
     bool aliveLocked(uint64_t generation) const;
     void settleRestartLocked();
     void unplugLocked();
     bool matchFault(uint32_t code, Fault *fault);
-    QByteArray handleRequest(const CommPacket &req, bool *restart);
-    QByteArray handleProgramming(const CommPacket &req, bool *restart);
-    QByteArray handleParameter(const CommPacket &req);
-    void serveChunk(const void *block, int bytes, const CommPacket &req, CommPacket *reply) const;
-    void takeChunk(void *block, int bytes, const CommPacket &req) const;
-    tvam_scene sceneForPairRead(int slot) const;
-    void factoryRestore();
+    void refuseLocked(const proto::packet &req, const QString &what);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
 
-    uint16_t m_pid;
-    bool m_hasW5;
-    tvam_param m_image;
-    tvam_scene m_slots[kPresetSlots];
-    tvam_w5param m_w5;
-    Mode m_mode = Mode::Application;
-    int m_iapUnit = IapAmplifier;
-    QByteArray m_flash[2]; // firmware received in programming mode
-    int m_flashLength[2] = {0, 0};
-    QByteArray m_installed[2];
-
-    int m_transSlot = 0;
-    Selection m_readSel, m_writeSel;
-    tvam_scene m_sceneStaging;
-    chnpair_block m_pairStaging;
+    devicecore m_device;
 
     bool m_plugged = true;
     uint64_t m_generation = 1;
@@ -160,7 +148,7 @@ private:
     std::map<uint32_t, int> m_counts;
     int m_total = 0;
     int m_badRequests = 0;
-    uint32_t m_polls = 0;
+    std::vector<violation> m_violations;
 };
 
 } // namespace sim

@@ -2,12 +2,24 @@
 
 #include "virtualamp.h"
 
+#include <QByteArray>
+
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 
 namespace sim {
 
 namespace {
+
+// A fuzzer can provoke violations by the million; past this many only their number is kept.
+constexpr size_t kMaxKeptViolations = 1000;
+
+bool printViolations()
+{
+    static const bool print = !qEnvironmentVariableIsEmpty("SORVANTI_PRINT_VIOLATIONS");
+    return print;
+}
 
 // What a hid_device* of the virtual bus points at: the device and the plug generation it was opened
 // in. A handle outlives an unplug but never works again, like a stale device node.
@@ -168,6 +180,75 @@ hid_device *VirtualHidBus::open(unsigned short vendorId, unsigned short productI
 void VirtualHidBus::close(hid_device *dev)
 {
     delete handleOf(dev);
+}
+
+void VirtualHidBus::recordViolation(const violation &v)
+{
+    if (printViolations())
+        std::fprintf(stderr, "virtual amplifier: protocol violation: %s\n", qPrintable(v.text()));
+    std::lock_guard<std::mutex> lk(m_violationMutex);
+    if (m_violations.size() < kMaxKeptViolations)
+        m_violations.push_back(v);
+    else
+        ++m_violationsNotKept;
+}
+
+std::vector<violation> VirtualHidBus::violations() const
+{
+    std::lock_guard<std::mutex> lk(m_violationMutex);
+    return m_violations;
+}
+
+std::vector<violation> VirtualHidBus::takeViolations()
+{
+    std::lock_guard<std::mutex> lk(m_violationMutex);
+    std::vector<violation> taken;
+    taken.swap(m_violations);
+    m_violationsNotKept = 0;
+    m_expected = 0;
+    m_anyAllowed = false;
+    return taken;
+}
+
+void VirtualHidBus::expectViolations(int n)
+{
+    std::lock_guard<std::mutex> lk(m_violationMutex);
+    m_expected += std::max(0, n);
+}
+
+void VirtualHidBus::allowViolations()
+{
+    std::lock_guard<std::mutex> lk(m_violationMutex);
+    m_anyAllowed = true;
+}
+
+QString VirtualHidBus::settleViolations()
+{
+    std::vector<violation> seen;
+    int notKept, expected;
+    bool anyAllowed;
+    {
+        std::lock_guard<std::mutex> lk(m_violationMutex);
+        seen.swap(m_violations);
+        notKept = m_violationsNotKept;
+        expected = m_expected;
+        anyAllowed = m_anyAllowed;
+        m_violationsNotKept = 0;
+        m_expected = 0;
+        m_anyAllowed = false;
+    }
+    const int count = int(seen.size()) + notKept;
+    if (anyAllowed || count == expected)
+        return QString();
+    QString report =
+        QStringLiteral("the virtual amplifier saw %1 protocol violation(s) where the test expected %2")
+            .arg(count)
+            .arg(expected);
+    if (!seen.empty())
+        report += QStringLiteral(":\n") + describe(seen);
+    if (notKept > 0)
+        report += QStringLiteral("\n... and %1 more").arg(notKept);
+    return report;
 }
 
 } // namespace sim

@@ -23,9 +23,11 @@ void markDevice(sim::VirtualAmp &amp, int sceneIndex)
     amp.setSlot(8, markedScene(-7.0f));
 }
 
-// One block operation, run against a destination (or source) the test fills with a pattern first.
+// One block operation, run against a destination (or source) the test fills with a pattern first, on the
+// kind of device that serves it.
 struct blockOp {
     const char *name;
+    uint16_t pid;
     uint32_t code;   // the chunk code the fault is aimed at
     int faultPacket; // a chunk in the middle of the block
     std::function<bool(dspctrlservice &, QByteArray &)> run;
@@ -34,31 +36,31 @@ struct blockOp {
 const std::vector<blockOp> &blockOps()
 {
     static const std::vector<blockOp> ops = {
-        {"RequestAllParam", CmdCode_AllParam_Read, 188,
+        {"RequestAllParam", kPidWholeImage, CmdCode_AllParam_Read, 188,
          [](dspctrlservice &s, QByteArray &b) {
              return s.RequestAllParam(reinterpret_cast<tvam_param *>(b.data()));
          }},
-        {"ReadSysParam", CmdCode_SysParam_Read, 1,
+        {"ReadSysParam", kPidChannelPairs, CmdCode_SysParam_Read, 1,
          [](dspctrlservice &s, QByteArray &b) {
              return s.ReadSysParam(reinterpret_cast<tvam_sys *>(b.data()));
          }},
-        {"TransferReadScene", CmdCode_FxParam_TransferRead, 186,
+        {"TransferReadScene", kPidWholeImage, CmdCode_FxParam_TransferRead, 186,
          [](dspctrlservice &s, QByteArray &b) {
              return s.SetSceneTransIdx(8) && s.TransferReadScene(reinterpret_cast<tvam_scene *>(b.data()));
          }},
-        {"WriteSceneCurr", CmdCode_FxParam_TransferWrite, 186,
+        {"WriteSceneCurr", kPidWholeImage, CmdCode_FxParam_TransferWrite, 186,
          [](dspctrlservice &s, QByteArray &b) {
              return s.SetSceneTransIdx(8) && s.WriteSceneCurr(reinterpret_cast<const tvam_scene *>(b.data()));
          }},
-        {"ReadChnPair", CmdCode_ChnPair_Read, 31,
+        {"ReadChnPair", kPidChannelPairs, CmdCode_ChnPair_Read, 31,
          [](dspctrlservice &s, QByteArray &b) {
              return s.ReadChnPair(8, 2, reinterpret_cast<tvam_scene *>(b.data()));
          }},
-        {"WriteChnPair", CmdCode_ChnPair_Write, 31,
+        {"WriteChnPair", kPidChannelPairs, CmdCode_ChnPair_Write, 31,
          [](dspctrlservice &s, QByteArray &b) {
              return s.WriteChnPair(8, 2, reinterpret_cast<tvam_scene *>(b.data()));
          }},
-        {"RequestW5Param", CmdCode_W5Param_Read, 1,
+        {"RequestW5Param", kPidWholeImage, CmdCode_W5Param_Read, 1,
          [](dspctrlservice &s, QByteArray &b) {
              return s.RequestW5Param(reinterpret_cast<tvam_w5param *>(b.data()));
          }},
@@ -87,6 +89,7 @@ enum ExtraFault { SlotEchoMismatch = 100, PairEchoMismatch = 101 };
 class tst_dspsync : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup();
     void syncLandsImage_data();
     void syncLandsImage();
     void channelPairDeviceWithoutModelFails();
@@ -98,6 +101,12 @@ private slots:
     void pairArgumentsOutOfRange();
     void wholeImageProgress();
 };
+
+void tst_dspsync::cleanup()
+{
+    const QString problem = sim::VirtualHidBus::instance().settleViolations();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
 
 void tst_dspsync::syncLandsImage_data()
 {
@@ -197,7 +206,7 @@ void tst_dspsync::faults()
     QFETCH(int, op);
     QFETCH(int, fault);
     const blockOp &o = blockOps()[size_t(op)];
-    serviceRig rig;
+    serviceRig rig{o.pid};
     markDevice(*rig.amp, 0);
     QVERIFY(rig.svc->SetUsbConnection(true));
     if (fault == SlotEchoMismatch || fault == PairEchoMismatch) {
@@ -240,7 +249,7 @@ void tst_dspsync::blockOperationsSucceed()
 {
     QFETCH(int, op);
     const blockOp &o = blockOps()[size_t(op)];
-    serviceRig rig;
+    serviceRig rig{o.pid};
     markDevice(*rig.amp, 0);
     QVERIFY(rig.svc->SetUsbConnection(true));
     const bool writes = o.code == CmdCode_FxParam_TransferWrite || o.code == CmdCode_ChnPair_Write;

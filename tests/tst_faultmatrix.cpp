@@ -251,19 +251,22 @@ void tst_faultmatrix::init()
 void tst_faultmatrix::cleanup()
 {
     m_amp->setRequestObserver({});
-    if (!QTest::currentTestFailed())
-        return;
-    // A row that stopped half-way must not take the next ones with it: back to a plugged amplifier
-    // running its application, the firmware window closed.
-    m_amp->clearFaults();
-    if (!m_amp->isPlugged())
-        m_amp->plug();
-    upgrade_firmware *fw = m_win->firmwareWindow();
-    if (m_amp->mode() == sim::VirtualAmp::Mode::Programming && !fw->pathEdit()->text().isEmpty())
-        fw->slot_onUpgrae();
-    if (fw->isVisible())
-        fw->slot_onclose(0, QString());
-    svc()->CloseUsb();
+    // Whatever a fault did to the replies, the console must never ask what an amplifier refuses.
+    const QString violations = sim::VirtualHidBus::instance().settleViolations();
+    if (QTest::currentTestFailed() || !violations.isEmpty()) {
+        // A row that stopped half-way must not take the next ones with it: back to a plugged amplifier
+        // running its application, the firmware window closed.
+        m_amp->clearFaults();
+        if (!m_amp->isPlugged())
+            m_amp->plug();
+        upgrade_firmware *fw = m_win->firmwareWindow();
+        if (m_amp->mode() == sim::VirtualAmp::Mode::Programming && !fw->pathEdit()->text().isEmpty())
+            fw->slot_onUpgrae();
+        if (fw->isVisible())
+            fw->slot_onclose(0, QString());
+        svc()->CloseUsb();
+    }
+    QVERIFY2(violations.isEmpty(), qPrintable(violations));
 }
 
 void tst_faultmatrix::cleanupTestCase()

@@ -13,8 +13,17 @@
 
 using sim::Fault;
 using sim::VirtualAmp;
+using sim::VirtualHidBus;
 
 namespace {
+
+// A device that drops a request leaves the console waiting out its reply limit: keep that short.
+constexpr int kRefusedReplyLimitMs = 100;
+constexpr uint32_t kSixSlotModel = 0x4800A331;
+constexpr uint32_t kTenSlotModel = 0x6A00A331;
+constexpr uint32_t kVersion = 0x00010203;
+// Any value other than the fixed address: what firmware data packets carry.
+constexpr uint32_t kRollingTag = 0x5EED0001;
 
 QByteArray bytesOf(const void *p, int n)
 {
@@ -34,13 +43,16 @@ public:
 
     bool send(uint32_t code, const void *payload, int bytes, CommPacket *reply = nullptr)
     {
-        const CommPacket req = buildRequest(code, payload, bytes);
+        return sendPacket(buildRequest(code, payload, bytes), reply);
+    }
+    bool sendPacket(const CommPacket &req, CommPacket *reply = nullptr)
+    {
         CommPacket r;
         if (!m_usb.Com_WriteReadData(&req, kPacketWords, &r))
             return false;
         if (reply)
             *reply = r;
-        return replyPassesChecksum(r, code);
+        return replyPassesChecksum(r, req.CmdCode);
     }
     bool send(uint32_t code, const ParamPayload &pl) { return send(code, pl.words, pl.bytes); }
     bool send(uint32_t code, std::initializer_list<uint32_t> words)
@@ -89,6 +101,7 @@ class tst_virtualamp : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void everyParameterCommandKeepsImagesEqual();
     void blockReads_data();
     void blockReads();
@@ -101,13 +114,26 @@ private slots:
     void faults_data();
     void faults();
     void wireLogHoldsExactBytes();
+    void refusals_data();
+    void refusals();
+    void programmingRefusals_data();
+    void programmingRefusals();
+    void violationsOutliveTheAmplifier();
+    void settlingJudgesWhatTheTestDeclared_data();
+    void settlingJudgesWhatTheTestDeclared();
 };
 
 void tst_virtualamp::init()
 {
-    setHidSeam(sim::VirtualHidBus::seam());
+    setHidSeam(VirtualHidBus::seam());
     initDefaultParam(liveParam());
     initDefaultW5Param(liveW5Param());
+}
+
+void tst_virtualamp::cleanup()
+{
+    const QString problem = VirtualHidBus::instance().settleViolations();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void tst_virtualamp::everyParameterCommandKeepsImagesEqual()
@@ -182,20 +208,32 @@ void tst_virtualamp::everyParameterCommandKeepsImagesEqual()
 
 void tst_virtualamp::blockReads_data()
 {
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<bool>("subOutput");
     QTest::addColumn<uint32_t>("code");
     QTest::addColumn<int>("bytes");
-    QTest::addRow("whole image") << CmdCode_AllParam_Read << kParamBytes;
-    QTest::addRow("system block") << CmdCode_SysParam_Read << kSysBytes;
-    QTest::addRow("scene of the transfer slot") << CmdCode_FxParam_TransferRead << kSceneBytes;
-    QTest::addRow("channel pair") << CmdCode_ChnPair_Read << kChnPairBytes;
-    QTest::addRow("sub-output record") << CmdCode_W5Param_Read << kW5Bytes;
+    const int whole = kPidWholeImage;
+    const int pairs = kPidChannelPairs;
+    QTest::addRow("whole image") << whole << true << CmdCode_AllParam_Read << kParamBytes;
+    QTest::addRow("scene of the transfer slot")
+        << whole << true << CmdCode_FxParam_TransferRead << kSceneBytes;
+    QTest::addRow("system block") << pairs << true << CmdCode_SysParam_Read << kSysBytes;
+    QTest::addRow("channel pair") << pairs << true << CmdCode_ChnPair_Read << kChnPairBytes;
+    QTest::addRow("sub-output record, whole-image device")
+        << whole << true << CmdCode_W5Param_Read << kW5Bytes;
+    QTest::addRow("sub-output record, channel-pair device")
+        << pairs << true << CmdCode_W5Param_Read << kW5Bytes;
+    // Firmware without a sub output answers the read with an empty record rather than not at all.
+    QTest::addRow("no sub output") << whole << false << CmdCode_W5Param_Read << kW5Bytes;
 }
 
 void tst_virtualamp::blockReads()
 {
+    QFETCH(int, pid);
+    QFETCH(bool, subOutput);
     QFETCH(uint32_t, code);
     QFETCH(int, bytes);
-    VirtualAmp amp;
+    VirtualAmp amp(uint16_t(pid), kTenSlotModel, kVersion, subOutput);
     tvam_param image = amp.image();
     image.scene = markedScene(-1.0f);
     image.sys.sysReserved[3] = 0xFEEDu;
@@ -204,8 +242,10 @@ void tst_virtualamp::blockReads()
     amp.setSlot(4, markedScene(-20.0f));
     image = amp.image();
     Link link(amp);
+    // Slot 4 chosen the way each kind of device chooses it.
     QVERIFY(link.send(CmdCode_SceneIndex_Trans, {4}));
-    QVERIFY(link.send(CmdCode_ChnPair_ReadSel, {4, 3}));
+    if (pid == kPidChannelPairs)
+        QVERIFY(link.send(CmdCode_ChnPair_ReadSel, {4, 3}));
 
     QByteArray block(bytes, '\x77');
     QVERIFY(link.read(code, block.data(), bytes));
@@ -221,7 +261,7 @@ void tst_virtualamp::blockReads()
     else if (code == CmdCode_FxParam_TransferRead)
         expected = bytesOf(&slot4, kSceneBytes);
     else if (code == CmdCode_W5Param_Read)
-        expected = bytesOf(&w5, kW5Bytes);
+        expected = subOutput ? bytesOf(&w5, kW5Bytes) : QByteArray(kW5Bytes, '\0');
     else {
         chnpair_block pair;
         std::memset(&pair, 0, sizeof(pair));
@@ -269,11 +309,6 @@ void tst_virtualamp::presetCommands()
     QCOMPARE(amp.image().sys.sceneMask, (1u << 0) | (1u << 2));
     QVERIFY(link.send(CmdCode_SceneIndex_Delete, {2}));
     QCOMPARE(amp.image().sys.sceneMask, 1u << 0);
-
-    // Out-of-range slots are acknowledged and change nothing.
-    QVERIFY(link.send(CmdCode_SceneIndex_Set, {10}));
-    QVERIFY(link.send(CmdCode_SceneIndex_Recall, {0xFFFFFFFFu}));
-    QCOMPARE(amp.image().sys.sceneIndex, 5);
 }
 
 void tst_virtualamp::channelPairWriteEchoes()
@@ -364,11 +399,12 @@ void tst_virtualamp::firmwareUpgrade()
     CommPacket reply;
     QVERIFY(link->send(codes.CmdCode_Iap_GetStatus, nullptr, 0, &reply));
 
+    uint32_t tag = kRollingTag;
     for (int o = 0; 4 * o < size; o += 8) {
         uint32_t d[12] = {uint32_t(o), uint32_t(std::min(32, size - 4 * o) / 4)};
         std::memcpy(&d[2], image.constData() + 4 * o, size_t(std::min(32, size - 4 * o)));
         d[10] = uint32_t(size / 4);
-        QVERIFY(link->send(codes.CmdCode_Iap_WriteApp, d, 48, &reply));
+        QVERIFY(link->sendPacket(buildRequest(codes.CmdCode_Iap_WriteApp, d, 48, tag++), &reply));
         QCOMPARE(reply.Data[0], uint32_t(o));
     }
     iap_appinfo info{unit == IapRemote ? kIapKindRemote : kIapKindAmplifier, 0, uint32_t(size), 0, {0, 0, 0}};
@@ -461,6 +497,245 @@ void tst_virtualamp::wireLogHoldsExactBytes()
     CommPacket reply;
     std::memcpy(&reply, wire[1].bytes.constData(), kPacketBytes);
     QVERIFY(replyPassesChecksum(reply, CmdCode_SceneIndex_Set));
+}
+
+void tst_virtualamp::refusals_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<uint32_t>("model");
+    QTest::addColumn<uint32_t>("version");
+    QTest::addColumn<bool>("subOutput");
+    QTest::addColumn<uint32_t>("devAddr");
+    QTest::addColumn<uint32_t>("crcDelta");
+    QTest::addColumn<uint32_t>("code");
+    QTest::addColumn<QVector<uint>>("payload");
+    QTest::addColumn<QString>("why");
+
+    const int whole = kPidWholeImage;
+    const int pairs = kPidChannelPairs;
+    const auto row = [](const char *name, int pid, uint32_t code, QVector<uint> payload, const char *why,
+                        uint32_t model = kTenSlotModel) {
+        QTest::newRow(name) << pid << model << kVersion << true << kDevAddr << 0u << code << payload
+                            << QString::fromLatin1(why);
+    };
+    row("unknown code", whole, 0x20000008, {}, "unknown code");
+    row("whole image from a channel-pair device", pairs, CmdCode_AllParam_Read, {0, 8}, "only by a 0x0101");
+    row("scene read from a channel-pair device", pairs, CmdCode_FxParam_TransferRead, {0, 8},
+        "only by a 0x0101");
+    row("scene write to a channel-pair device", pairs, CmdCode_FxParam_TransferWrite, {0, 8},
+        "only by a 0x0101");
+    row("system block from a whole-image device", whole, CmdCode_SysParam_Read, {0, 8}, "only by a 0x0102");
+    row("pair read selection on a whole-image device", whole, CmdCode_ChnPair_ReadSel, {0, 0},
+        "only by a 0x0102");
+    row("pair write selection on a whole-image device", whole, CmdCode_ChnPair_WriteSel, {0, 0},
+        "only by a 0x0102");
+    row("pair read from a whole-image device", whole, CmdCode_ChnPair_Read, {0, 8}, "only by a 0x0102");
+    row("pair write to a whole-image device", whole, CmdCode_ChnPair_Write, {0, 8}, "only by a 0x0102");
+    row("slot 10", whole, CmdCode_SceneIndex_Set, {10}, "slot 10 beyond the 10 preset slots");
+    row("slot 6 of a six-slot model", whole, CmdCode_SceneIndex_Recall, {6},
+        "slot 6 beyond the 6 preset slots", kSixSlotModel);
+    row("negative slot", whole, CmdCode_SceneIndex_Delete, {0xFFFFFFFFu}, "slot -1 beyond");
+    row("transfer slot 7 of a six-slot model", whole, CmdCode_SceneIndex_Trans, {7}, "slot 7 beyond the 6",
+        kSixSlotModel);
+    row("pair selection in slot 6 of a six-slot model", pairs, CmdCode_ChnPair_ReadSel, {6, 0},
+        "slot 6 beyond the 6", kSixSlotModel);
+    row("pair 6", pairs, CmdCode_ChnPair_WriteSel, {0, 6}, "pair 6 out of range");
+    row("channel 12", whole, CmdCode_OutChnVol, {12}, "channel 12 out of range");
+    row("band 31", whole, CmdCode_PeqBand, {0, 31}, "band 31 out of range");
+    row("high-pass with the low-pass index", whole, CmdCode_Hpf, {0, 32}, "filter index 32, not 31");
+    row("low-pass with the high-pass index", whole, CmdCode_Lpf, {0, 31}, "filter index 31, not 32");
+    row("input source 5", whole, CmdCode_InSource, {5}, "input source 5 out of range");
+    row("chunk of four words", whole, CmdCode_AllParam_Read, {0, 4}, "chunk word count 4");
+    row("chunk offset inside a chunk", whole, CmdCode_AllParam_Read, {4, 8}, "not a chunk of the 12004-byte");
+    row("chunk past the whole image", whole, CmdCode_AllParam_Read, {3008, 8},
+        "not a chunk of the 12004-byte");
+    row("chunk past the sub-output record", whole, CmdCode_W5Param_Read, {16, 8},
+        "not a chunk of the 48-byte");
+    row("chunk past the pair block", pairs, CmdCode_ChnPair_Write, {504, 8}, "not a chunk of the 1996-byte");
+    row("boot loader command while the application runs", whole, kIapAmplifier.CmdCode_Iap_GetStatus, {},
+        "boot loader command while the application runs");
+
+    QTest::newRow("parameter command while the Version is 0")
+        << whole << kTenSlotModel << 0u << true << kDevAddr << 0u << CmdCode_MainVolume << QVector<uint>{}
+        << QStringLiteral("Version is 0");
+    QTest::newRow("restore finish while the Version is 0")
+        << whole << kTenSlotModel << 0u << true << kDevAddr << 0u << CmdCode_Restore_Finish << QVector<uint>{}
+        << QStringLiteral("Version is 0");
+    QTest::newRow("sub-output command without a sub output")
+        << whole << kTenSlotModel << kVersion << false << kDevAddr << 0u << CmdCode_SubInfo
+        << QVector<uint>{1, 2, 0, 0, 0, 0, kW5Tag} << QStringLiteral("no sub output");
+    QTest::newRow("wrong DevAddr") << whole << kTenSlotModel << kVersion << true << kDevAddr + 1 << 0u
+                                   << CmdCode_SceneIndex_Set << QVector<uint>{0} << QStringLiteral("DevAddr");
+    QTest::newRow("rolling tag outside firmware data")
+        << whole << kTenSlotModel << kVersion << true << kRollingTag << 0u << CmdCode_Poll << QVector<uint>{}
+        << QStringLiteral("DevAddr");
+    QTest::newRow("wrong checksum") << whole << kTenSlotModel << kVersion << true << kDevAddr << 1u
+                                    << CmdCode_SceneIndex_Set << QVector<uint>{0}
+                                    << QStringLiteral("checksum");
+}
+
+// A request a device would refuse is dropped unanswered, changes nothing, and is noted here and on the bus;
+// the device goes on answering what comes next.
+void tst_virtualamp::refusals()
+{
+    QFETCH(int, pid);
+    QFETCH(uint32_t, model);
+    QFETCH(uint32_t, version);
+    QFETCH(bool, subOutput);
+    QFETCH(uint32_t, devAddr);
+    QFETCH(uint32_t, crcDelta);
+    QFETCH(uint32_t, code);
+    QFETCH(QVector<uint>, payload);
+    QFETCH(QString, why);
+    VirtualAmp amp(uint16_t(pid), model, version, subOutput);
+    const tvam_param image = amp.image();
+    const tvam_w5param w5 = amp.w5Param();
+    Link link(amp);
+    link.usb().setReplyLimits(kRefusedReplyLimitMs, kRefusedReplyLimitMs);
+    amp.clearWireLog();
+
+    CommPacket req = buildRequest(code, payload.constData(), payload.size() * 4, devAddr);
+    req.Crc += crcDelta;
+    QVERIFY(!link.sendPacket(req));
+    const std::vector<sim::WireRecord> wire = amp.wireLog();
+    QCOMPARE(int(wire.size()), 1);
+    QVERIFY(wire[0].fromConsole);
+    QCOMPARE(bytesOf(amp.image()), bytesOf(image));
+    QCOMPARE(bytesOf(amp.w5Param()), bytesOf(w5));
+
+    const std::vector<sim::violation> seen = amp.violations();
+    QCOMPARE(int(seen.size()), 1);
+    QCOMPARE(seen[0].code, code);
+    QCOMPARE(int(seen[0].productId), pid);
+    QVERIFY2(seen[0].what.contains(why), qPrintable(seen[0].text()));
+    const std::vector<sim::violation> onBus = VirtualHidBus::instance().takeViolations();
+    QCOMPARE(int(onBus.size()), 1);
+    QCOMPARE(onBus[0].text(), seen[0].text());
+
+    CommPacket reply;
+    QVERIFY(link.send(CmdCode_Poll, nullptr, 0, &reply));
+    QCOMPARE(reply.CmdCode, CmdCode_Poll);
+}
+
+void tst_virtualamp::programmingRefusals_data()
+{
+    QTest::addColumn<bool>("afterChunk"); // a good first chunk goes before, with kRollingTag
+    QTest::addColumn<uint32_t>("devAddr");
+    QTest::addColumn<uint32_t>("code");
+    QTest::addColumn<QVector<uint>>("payload");
+    QTest::addColumn<QString>("why");
+    const uint32_t write = kIapAmplifier.CmdCode_Iap_WriteApp;
+    // A firmware chunk: offset, words, and the file's word count in Data[10].
+    const auto chunk = [](uint offset, uint words, uint total) {
+        QVector<uint> d(12, 0u);
+        d[0] = offset;
+        d[1] = words;
+        d[10] = total;
+        return d;
+    };
+    const auto row = [](const char *name, uint32_t devAddr, uint32_t code, const QVector<uint> &payload,
+                        const char *why, bool afterChunk = false) {
+        QTest::newRow(name) << afterChunk << devAddr << code << payload << QString::fromLatin1(why);
+    };
+    row("application command", kDevAddr, CmdCode_Poll, {}, "not a boot loader");
+    row("the remote unit's command", kDevAddr, kIapRemote.CmdCode_Iap_GetStatus, {}, "the other unit");
+    row("first chunk one word short", kRollingTag, write, chunk(0, 7, 100),
+        "7 words at offset 0, where the file's 100 words leave 8");
+    row("last chunk of whole words", kRollingTag, write, chunk(96, 8, 100),
+        "8 words at offset 96, where the file's 100 words leave 4");
+    row("offset inside a chunk", kRollingTag, write, chunk(4, 8, 100), "not a chunk inside the flash");
+    row("offset past the file", kRollingTag, write, chunk(104, 0, 100), "beyond the file's 100");
+    row("offset past the flash", kRollingTag, write, chunk(1024 * 1024, 8, 2 * 1024 * 1024),
+        "not a chunk inside the flash");
+    row("data with the fixed address", kDevAddr, write, chunk(0, 8, 100), "fixed address instead of a tag");
+    row("data repeating the previous tag", kRollingTag, write, chunk(8, 8, 100), "repeating the previous",
+        true);
+}
+
+void tst_virtualamp::programmingRefusals()
+{
+    QFETCH(bool, afterChunk);
+    QFETCH(uint32_t, devAddr);
+    QFETCH(uint32_t, code);
+    QFETCH(QVector<uint>, payload);
+    QFETCH(QString, why);
+    VirtualAmp amp;
+    amp.setRestartDelayMs(0);
+    auto link = std::make_unique<Link>(amp);
+    QVERIFY(link->send(kIapAmplifier.CmdCode_Iap_Reset, nullptr, 0));
+    link = std::make_unique<Link>(amp);
+    QCOMPARE(amp.mode(), VirtualAmp::Mode::Programming);
+    link->usb().setReplyLimits(kRefusedReplyLimitMs, kRefusedReplyLimitMs);
+    uint32_t first[12] = {0, 8, 0x11111111u, 0x22222222u};
+    first[10] = 100;
+    if (afterChunk)
+        QVERIFY(link->sendPacket(buildRequest(kIapAmplifier.CmdCode_Iap_WriteApp, first, 48, kRollingTag)));
+
+    QVERIFY(!link->sendPacket(buildRequest(code, payload.constData(), payload.size() * 4, devAddr)));
+    const std::vector<sim::violation> seen = VirtualHidBus::instance().takeViolations();
+    QCOMPARE(int(seen.size()), 1);
+    QVERIFY2(seen[0].what.contains(why), qPrintable(seen[0].text()));
+
+    // Nothing more reached the flash, and the boot loader still answers.
+    iap_appinfo info{kIapKindAmplifier, 0, 0, 0, {0, 0, 0}};
+    CommPacket reply;
+    QVERIFY(link->send(kIapAmplifier.CmdCode_Iap_GetCrc, &info, 28, &reply));
+    QCOMPARE(reply.Data[2], afterChunk ? 0x33333333u : 0u);
+    QCOMPARE(reply.Data[3], afterChunk ? 32u : 0u);
+}
+
+void tst_virtualamp::violationsOutliveTheAmplifier()
+{
+    {
+        VirtualAmp amp;
+        Link link(amp);
+        link.usb().setReplyLimits(kRefusedReplyLimitMs, kRefusedReplyLimitMs);
+        QVERIFY(!link.send(CmdCode_SysParam_Read, {0, 8}));
+    }
+    const std::vector<sim::violation> seen = VirtualHidBus::instance().violations();
+    QCOMPARE(int(seen.size()), 1);
+    QCOMPARE(seen[0].productId, kPidWholeImage);
+    QCOMPARE(seen[0].code, CmdCode_SysParam_Read);
+    // Declared, so the check in cleanup() passes.
+    VirtualHidBus::instance().expectViolations(1);
+}
+
+void tst_virtualamp::settlingJudgesWhatTheTestDeclared_data()
+{
+    QTest::addColumn<int>("declared"); // -1: any number allowed
+    QTest::addColumn<int>("happened");
+    QTest::addColumn<bool>("passes");
+    QTest::addRow("none declared, none happened") << 0 << 0 << true;
+    QTest::addRow("one unrequested") << 0 << 1 << false;
+    QTest::addRow("one declared and seen") << 1 << 1 << true;
+    QTest::addRow("one declared, none seen") << 1 << 0 << false;
+    QTest::addRow("more than declared") << 1 << 2 << false;
+    QTest::addRow("any number allowed") << -1 << 3 << true;
+}
+
+void tst_virtualamp::settlingJudgesWhatTheTestDeclared()
+{
+    QFETCH(int, declared);
+    QFETCH(int, happened);
+    QFETCH(bool, passes);
+    VirtualHidBus &bus = VirtualHidBus::instance();
+    if (declared < 0)
+        bus.allowViolations();
+    else
+        bus.expectViolations(declared);
+    const sim::violation v{kPidChannelPairs, CmdCode_SceneIndex_Set, QStringLiteral("slot 12 beyond")};
+    for (int i = 0; i < happened; ++i)
+        bus.recordViolation(v);
+
+    const QString report = bus.settleViolations();
+    QCOMPARE(report.isEmpty(), passes);
+    if (happened > 0 && !passes) {
+        QVERIFY2(
+            report.contains(QStringLiteral("0x0102 CmdCode_SceneIndex_Set (0x17120058): slot 12 beyond")),
+            qPrintable(report));
+    }
+    // Settling starts afresh: the next test is judged on its own.
+    QCOMPARE(bus.settleViolations(), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_virtualamp)

@@ -121,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::expect(QFile(path).size() == fileSize, "the image file has its size");
 
     dialogs::clearShown();
+    dialogs::clearQueues(); // an answer the last input did not need is not this one's
     dialogs::queueButton((flags & kAnswerYes) ? QMessageBox::Yes : QMessageBox::No);
     const bool accepted = rig.choose(path);
     const QString part = requiredFirmwareNamePart(model, version);
@@ -143,6 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (transfer)
         rig.freshAmp(kPidWholeImage);
     dialogs::clearShown();
+    // Upgrade holds the name against the amplifier again; in debug mode the user is asked once more.
+    const bool askedAgain = !named && !remote;
+    if (askedAgain)
+        dialogs::queueButton(QMessageBox::Yes);
     const bool ok = rig.upgrade();
     fuzz::expect(rig.firmwareWindowIdle(), "after the upgrade the window is idle and the device closed");
     if (fileSize == 0) {
@@ -155,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::expect(rig.amp()->installedFirmware(remote ? IapRemote : IapAmplifier) == content,
                      "the device holds the file's bytes");
     } else {
-        fuzz::expect(!ok && dialogs::shown().isEmpty(), "with no device the upgrade fails quietly");
+        fuzz::expect(!ok && dialogs::shown().size() == (askedAgain ? 1 : 0),
+                     "with no device the upgrade fails quietly");
     }
     rig.removeAmp();
     fuzz::settleEvents();

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QFileDialog>
+#include <QMetaEnum>
 #include <QQueue>
 
 namespace dialogs {
@@ -98,6 +99,19 @@ void clearQueues()
 {
     st().buttons.clear();
     st().fileNames.clear();
+}
+
+QStringList unusedAnswers()
+{
+    const QMetaEnum names = QMetaEnum::fromType<QMessageBox::StandardButtons>();
+    QStringList unused;
+    for (QMessageBox::StandardButton b : qAsConst(st().buttons)) {
+        const char *name = names.valueToKey(b);
+        unused << QStringLiteral("button %1").arg(name ? QString::fromLatin1(name) : QString::number(b, 16));
+    }
+    for (const QString &name : qAsConst(st().fileNames))
+        unused << QStringLiteral("file name \"%1\"").arg(name);
+    return unused;
 }
 
 QVector<shownDialog> shown()

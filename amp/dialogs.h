@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace dialogs {
@@ -27,6 +28,10 @@ void setScripted(bool on);
 void queueButton(QMessageBox::StandardButton answer);
 void queueFileName(const QString &path);
 void clearQueues();
+// The queued answers no dialog has taken yet, one readable line each (`button Yes`, `file name "x.amp"`),
+// buttons first, each queue in order. A fixture checks it is empty after every test: an answer left
+// over means a dialog the test expected never came.
+QStringList unusedAnswers();
 
 struct shownDialog {
     Kind kind;

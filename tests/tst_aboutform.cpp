@@ -3,12 +3,12 @@
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "mlabel.h"
+#include "testfixture.h"
 #include "tvamparam.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -28,11 +28,10 @@ QRect placement()
 
 } // namespace
 
-class tst_aboutform : public QObject {
+class tst_aboutform : public sorvantiTestCase {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init();
 
     void showsVersionsOfImage();
     void captionsFollowLanguage_data();
@@ -45,15 +44,8 @@ private slots:
 
 void tst_aboutform::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     initConsoleResources();
     setLayoutSize(kConsoleWidth, kConsoleHeight);
-}
-
-void tst_aboutform::init()
-{
-    initDefaultParam(liveParam());
-    LanguageTables::instance().setLangMap(LanguageTables::English);
 }
 
 void tst_aboutform::showsVersionsOfImage()
@@ -175,5 +167,5 @@ void tst_aboutform::layoutFollowsSize()
     QCOMPARE(form.dragStrip(), QRect(0, 0, 0, form.titleLabel()->height() + 1));
 }
 
-QTEST_MAIN(tst_aboutform)
+SORVANTI_TEST_MAIN(tst_aboutform)
 #include "tst_aboutform.moc"

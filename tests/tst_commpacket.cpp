@@ -1,4 +1,5 @@
 #include "commpacket.h"
+#include "testfixture.h"
 
 #include <QtTest>
 
@@ -58,7 +59,7 @@ QVector<uint32_t> filterWords(uint32_t ci, uint32_t fi, const paramfilter &f)
 
 } // namespace
 
-class tst_commpacket : public QObject {
+class tst_commpacket : public sorvantiTestCase {
     Q_OBJECT
 private slots:
     void checksumExamples();
@@ -367,5 +368,5 @@ void tst_commpacket::subInfoGate()
     QVERIFY(!subInfoSendable(w));
 }
 
-QTEST_GUILESS_MAIN(tst_commpacket)
+SORVANTI_TEST_GUILESS_MAIN(tst_commpacket)
 #include "tst_commpacket.moc"

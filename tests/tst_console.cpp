@@ -27,6 +27,7 @@
 
 #include "demotuning.h"
 
+#include "testfixture.h"
 #include "testimages.h"
 
 #include <QComboBox>
@@ -120,12 +121,14 @@ QByteArray carried(int rule, const tvam_outchn &c)
 
 } // namespace
 
-class tst_console : public QObject {
+class tst_console : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+    void cleanupTest() override;
+    bool keepsSharedState() const override { return true; }
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
     void cleanupTestCase();
 
     void startupSynchronises();
@@ -157,10 +160,7 @@ private:
 
 void tst_console::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
-    setProgramFolderOverride(m_dir.path());
-    dialogs::setScripted(true);
     LanguageTables::instance().setLangMap(0);
     setHidSeam(sim::VirtualHidBus::seam());
     m_amp = std::make_unique<sim::VirtualAmp>(kPidWholeImage, 0x6A00A331, 0x00010203, true);
@@ -174,14 +174,12 @@ void tst_console::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(m_win->topBar()->isSynchronised(), kSyncWaitMs);
 }
 
-void tst_console::init()
+void tst_console::initTest()
 {
-    dialogs::clearQueues();
-    dialogs::clearShown();
     m_amp->clearFaults();
 }
 
-void tst_console::cleanup()
+void tst_console::cleanupTest()
 {
     // One window serves every test: whatever a test changed goes back here, passed or failed, so a
     // failure never takes the next tests with it.
@@ -746,5 +744,5 @@ void tst_console::newSceneRedrawsEveryShownCurve()
     emit m_win->sceneManager()->sceneChanged(&restore);
 }
 
-QTEST_MAIN(tst_console)
+SORVANTI_TEST_MAIN(tst_console)
 #include "tst_console.moc"

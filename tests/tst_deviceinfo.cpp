@@ -1,6 +1,7 @@
 #include "deviceinfo.h"
 #include "failingdevice.h"
 #include "programfolder.h"
+#include "testfixture.h"
 #include "tvamparam.h"
 
 #include <QDir>
@@ -12,13 +13,12 @@
 #include <algorithm>
 #include <cstring>
 
-class tst_deviceinfo : public QObject {
+class tst_deviceinfo : public sorvantiTestCase {
     Q_OBJECT
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTest() override;
+    void cleanupTest() override;
 
+private slots:
     void countsStartAtModelZero(); // before anything sets them, so it runs first
     void modelFacts_data();
     void modelFacts();
@@ -34,23 +34,18 @@ private:
     QTemporaryDir *m_dir = nullptr;
 };
 
-void tst_deviceinfo::initTestCase()
+void tst_deviceinfo::initTest()
 {
-    QStandardPaths::setTestModeEnabled(true);
-}
-
-void tst_deviceinfo::init()
-{
-    initDefaultParam(liveParam());
+    // Each test starts without a q7.dat.
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
     setProgramFolderOverride(m_dir->path());
 }
 
-void tst_deviceinfo::cleanup()
+void tst_deviceinfo::cleanupTest()
 {
     failingdevice::healAll();
-    setProgramFolderOverride(QString());
+    setProgramFolderOverride(testfixture::programFolder());
     delete m_dir;
     m_dir = nullptr;
 }
@@ -262,5 +257,5 @@ void tst_deviceinfo::saveFailureKeepsOldImage()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
 }
 
-QTEST_MAIN(tst_deviceinfo)
+SORVANTI_TEST_MAIN(tst_deviceinfo)
 #include "tst_deviceinfo.moc"

@@ -1,6 +1,7 @@
 // The control service's commands and primitives against the virtual amplifier.
 
 #include "servicerig.h"
+#include "testfixture.h"
 
 #include <QtTest>
 
@@ -80,7 +81,7 @@ const std::vector<paramCase> &paramCases()
 
 } // namespace
 
-class tst_dspctrlservice : public QObject {
+class tst_dspctrlservice : public sorvantiTestCase {
     Q_OBJECT
 private slots:
     void parameterCommands_data();
@@ -343,5 +344,5 @@ void tst_dspctrlservice::waitMsKeepsEventsRunning()
     QVERIFY(nearEnd);
 }
 
-QTEST_MAIN(tst_dspctrlservice)
+SORVANTI_TEST_MAIN(tst_dspctrlservice)
 #include "tst_dspctrlservice.moc"

@@ -1,6 +1,7 @@
 // Block transfers and synchronisation against the virtual amplifier, including every fault it injects.
 
 #include "servicerig.h"
+#include "testfixture.h"
 
 #include <QtTest>
 
@@ -86,10 +87,9 @@ enum ExtraFault { SlotEchoMismatch = 100, PairEchoMismatch = 101 };
 
 } // namespace
 
-class tst_dspsync : public QObject {
+class tst_dspsync : public sorvantiTestCase {
     Q_OBJECT
 private slots:
-    void cleanup();
     void syncLandsImage_data();
     void syncLandsImage();
     void channelPairDeviceWithoutModelFails();
@@ -101,12 +101,6 @@ private slots:
     void pairArgumentsOutOfRange();
     void wholeImageProgress();
 };
-
-void tst_dspsync::cleanup()
-{
-    const QString problem = sim::VirtualHidBus::instance().settleViolations();
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-}
 
 void tst_dspsync::syncLandsImage_data()
 {
@@ -315,5 +309,5 @@ void tst_dspsync::wholeImageProgress()
     QCOMPARE(rig.svc->progress, 1.0f);
 }
 
-QTEST_MAIN(tst_dspsync)
+SORVANTI_TEST_MAIN(tst_dspsync)
 #include "tst_dspsync.moc"

@@ -9,6 +9,7 @@
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "linktables.h"
+#include "testfixture.h"
 #include "virtualamp.h"
 
 #include <QLabel>
@@ -128,12 +129,13 @@ float &fieldOf(paramfilter &pf, int box)
 
 } // namespace
 
-class tst_eqparam : public QObject {
+class tst_eqparam : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+    void cleanupTest() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void boxEdits_data();
     void boxEdits();
@@ -163,22 +165,12 @@ private:
 
 void tst_eqparam::initTestCase()
 {
-    // The language choice lives in the user's settings: keep ours in the test sandbox.
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("sorvanti-tests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_eqparam"));
     initConsoleResources();
 }
 
-void tst_eqparam::init()
+void tst_eqparam::initTest()
 {
-    initDefaultParam(liveParam());
-    std::fill(std::begin(linkX), std::end(linkX), 0);
-    std::fill(std::begin(linkEQ), std::end(linkEQ), 0);
-    std::fill(std::begin(linkBTL), std::end(linkBTL), 0);
     setCurrentOutputChannelCount(kChannelCount);
-    LanguageTables::instance().setLangMap(LanguageTables::English);
-
     m_panel = new eqParam;
     m_panel->resize(1620, 300);
     m_panel->show();
@@ -187,7 +179,7 @@ void tst_eqparam::init()
     load(kChannel);
 }
 
-void tst_eqparam::cleanup()
+void tst_eqparam::cleanupTest()
 {
     delete m_panel;
     m_panel = nullptr;
@@ -678,9 +670,9 @@ void tst_eqparam::render()
     load(ci);
     QVERIFY(backdrop.grab().save(folder + QStringLiteral("/eq_bands_geq_bypass.png")));
 
-    m_panel->setParent(nullptr); // cleanup() deletes it
+    m_panel->setParent(nullptr); // cleanupTest() deletes it
     setLayoutSize(kDesignWidth, kDesignHeight);
 }
 
-QTEST_MAIN(tst_eqparam)
+SORVANTI_TEST_MAIN(tst_eqparam)
 #include "tst_eqparam.moc"

@@ -1,17 +1,17 @@
 #include "consoleresources.h"
 #include "eqset.h"
 #include "languagetables.h"
+#include "testfixture.h"
 
 #include <QtTest>
 
 #include <memory>
 
-class tst_eqset : public QObject {
+class tst_eqset : public sorvantiTestCase {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init();
 
     void startsInParametricMode();
     void clicks_data();
@@ -81,24 +81,13 @@ std::unique_ptr<eqSet> shownSet()
 
 void tst_eqset::initTestCase()
 {
-    // The language choice is stored in the user's settings: keep ours in the test sandbox, under a
-    // name no other suite uses.
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName("sorvanti-tests");
-    QCoreApplication::setApplicationName("tst_eqset");
     initConsoleResources();
     s_previousFilter = QLoggingCategory::installFilter(debugLogOn);
 }
 
 void tst_eqset::cleanupTestCase()
 {
-    LanguageTables::instance().setLangMap(LanguageTables::English);
     QLoggingCategory::installFilter(s_previousFilter);
-}
-
-void tst_eqset::init()
-{
-    LanguageTables::instance().setLangMap(LanguageTables::English);
 }
 
 void tst_eqset::startsInParametricMode()
@@ -298,5 +287,5 @@ void tst_eqset::layout()
     }
 }
 
-QTEST_MAIN(tst_eqset)
+SORVANTI_TEST_MAIN(tst_eqset)
 #include "tst_eqset.moc"

@@ -4,12 +4,9 @@
 
 #include "ampform.h"
 #include "deviceinfo.h"
-#include "dialogs.h"
 #include "eqwin.h"
-#include "hidseam.h"
 #include "linktables.h"
-#include "programfolder.h"
-#include "virtualhidbus.h"
+#include "testfixture.h"
 
 #include <QtTest>
 
@@ -45,12 +42,12 @@ void sendWheel(QWidget *w, QPoint pos, int delta)
 
 } // namespace
 
-class tst_eqwin : public QObject {
+class tst_eqwin : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+    void cleanupTest() override;
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
     void overlappingHandlesPickLowerIndex();
     void dragBand_data();
     void dragBand();
@@ -72,22 +69,12 @@ private:
     QPoint handlePoint(int fi);
     // The console's main window, made and shown once, on a bus with no amplifier plugged in.
     ampform *shownMainWindow();
-    QTemporaryDir m_dir;
     eqwin *m_win = nullptr;
     tvam_outchn &chn(int ci) { return liveParam()->scene.outchn[ci]; }
 };
 
-void tst_eqwin::initTestCase()
+void tst_eqwin::initTest()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
-}
-
-void tst_eqwin::init()
-{
-    initDefaultParam(liveParam());
-    std::fill(std::begin(linkEQ), std::end(linkEQ), 0);
-    std::fill(std::begin(linkBTL), std::end(linkBTL), 0);
     setCurrentOutputChannelCount(12);
     m_win = new eqwin;
     m_win->bindParams(liveParam(), kChannelCount);
@@ -98,7 +85,7 @@ void tst_eqwin::init()
     m_win->setChannel(0);
 }
 
-void tst_eqwin::cleanup()
+void tst_eqwin::cleanupTest()
 {
     delete m_win;
     m_win = nullptr;
@@ -386,9 +373,6 @@ ampform *tst_eqwin::shownMainWindow()
     static ampform *window = nullptr;
     if (window)
         return window;
-    setProgramFolderOverride(m_dir.path());
-    dialogs::setScripted(true);
-    setHidSeam(sim::VirtualHidBus::seam());
     window = ampform::instance();
     window->setExitHandler([](int) {});
     window->show();
@@ -436,5 +420,5 @@ void tst_eqwin::buttonsFollowTheModel()
     }
 }
 
-QTEST_MAIN(tst_eqwin)
+SORVANTI_TEST_MAIN(tst_eqwin)
 #include "tst_eqwin.moc"

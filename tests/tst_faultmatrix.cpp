@@ -19,9 +19,9 @@
 #include "mscenesmanager.h"
 #include "mvolume.h"
 #include "outchn_main.h"
-#include "programfolder.h"
 #include "scenefiles.h"
 #include "servicerig.h"
+#include "testfixture.h"
 #include "upgrade_firmware.h"
 #include "virtualhidbus.h"
 
@@ -33,9 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,12 +86,13 @@ QString lang(const char *key)
 
 } // namespace
 
-class tst_faultmatrix : public QObject {
+class tst_faultmatrix : public sorvantiTestCase {
     Q_OBJECT
+    void cleanupTest() override;
+    bool keepsSharedState() const override { return true; }
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
     void cleanupTestCase();
 
     void syncFaults_data()
@@ -198,16 +197,9 @@ private:
 
 void tst_faultmatrix::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("SorvantiTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_faultmatrix"));
     // Thousands of transfers: their diagnostic lines would bury the test's own output.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QVERIFY(m_dir.isValid());
-    // The tables run as parallel processes: each keeps its settings (the firmware folder) to itself.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    setProgramFolderOverride(m_dir.path());
-    dialogs::setScripted(true);
     LanguageTables::instance().setLangMap(LanguageTables::English);
     dspctrlservice::setPauseScale(kPauseScale);
     setHidSeam(sim::VirtualHidBus::seam());
@@ -242,18 +234,12 @@ void tst_faultmatrix::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(m_win->topBar()->isSynchronised(), kSyncWaitMs);
 }
 
-void tst_faultmatrix::init()
-{
-    dialogs::clearQueues();
-    dialogs::clearShown();
-}
-
-void tst_faultmatrix::cleanup()
+void tst_faultmatrix::cleanupTest()
 {
     m_amp->setRequestObserver({});
-    // Whatever a fault did to the replies, the console must never ask what an amplifier refuses.
-    const QString violations = sim::VirtualHidBus::instance().settleViolations();
-    if (QTest::currentTestFailed() || !violations.isEmpty()) {
+    // Whatever a fault did to the replies, the console must never ask what an amplifier refuses; the
+    // fixture fails the row that made it do so, after this has put the bench back.
+    if (QTest::currentTestFailed() || !sim::VirtualHidBus::instance().violations().empty()) {
         // A row that stopped half-way must not take the next ones with it: back to a plugged amplifier
         // running its application, the firmware window closed.
         m_amp->clearFaults();
@@ -266,7 +252,6 @@ void tst_faultmatrix::cleanup()
             fw->slot_onclose(0, QString());
         svc()->CloseUsb();
     }
-    QVERIFY2(violations.isEmpty(), qPrintable(violations));
 }
 
 void tst_faultmatrix::cleanupTestCase()
@@ -756,5 +741,5 @@ void tst_faultmatrix::recoverUpgrade(bool upgraded)
     QVERIFY(!fw->isVisible());
 }
 
-QTEST_MAIN(tst_faultmatrix)
+SORVANTI_TEST_MAIN(tst_faultmatrix)
 #include "tst_faultmatrix.moc"

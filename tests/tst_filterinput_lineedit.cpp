@@ -1,9 +1,9 @@
 #include "filterinput_lineedit.h"
 #include "numbercell.h"
+#include "testfixture.h"
 
 #include <QApplication>
 #include <QIntValidator>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest>
@@ -50,11 +50,9 @@ QStringList *recordSignals(filterinput_lineedit *box, QObject *context)
 
 } // namespace
 
-class tst_filterinput_lineedit : public QObject {
+class tst_filterinput_lineedit : public sorvantiTestCase {
     Q_OBJECT
 private slots:
-    void initTestCase();
-
     void construction();
     void setValue_data();
     void setValue();
@@ -73,11 +71,6 @@ private slots:
     void focusStyles_data();
     void focusStyles();
 };
-
-void tst_filterinput_lineedit::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-}
 
 void tst_filterinput_lineedit::construction()
 {
@@ -506,5 +499,5 @@ void tst_filterinput_lineedit::focusStyles()
     QCOMPARE(focusSpy.count(), 1);
 }
 
-QTEST_MAIN(tst_filterinput_lineedit)
+SORVANTI_TEST_MAIN(tst_filterinput_lineedit)
 #include "tst_filterinput_lineedit.moc"

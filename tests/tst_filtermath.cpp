@@ -2,6 +2,7 @@
 // complex numbers on the unit circle rather than with the console's closed-form magnitude.
 
 #include "filtermath.h"
+#include "testfixture.h"
 
 #include <QtTest>
 
@@ -80,7 +81,7 @@ struct channelFixture {
 
 } // namespace
 
-class tst_filtermath : public QObject {
+class tst_filtermath : public sorvantiTestCase {
     Q_OBJECT
 private slots:
     void familyEncoding_data();
@@ -403,5 +404,5 @@ void tst_filtermath::bandGainFromOutside()
     QCOMPARE(ch.scene.outchn[0].peq[9].gain, gain);
 }
 
-QTEST_GUILESS_MAIN(tst_filtermath)
+SORVANTI_TEST_GUILESS_MAIN(tst_filtermath)
 #include "tst_filtermath.moc"

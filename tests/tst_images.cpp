@@ -3,13 +3,13 @@
 // console uses, and whatever name the sources mention.
 
 #include "consoleresources.h"
+#include "testfixture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -66,7 +66,7 @@ bool hasVisiblePixel(const QImage &image)
 
 } // namespace
 
-class tst_images : public QObject {
+class tst_images : public sorvantiTestCase {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -78,7 +78,6 @@ private slots:
 
 void tst_images::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     initConsoleResources();
 }
 
@@ -142,5 +141,5 @@ void tst_images::knobSourceIsRound150()
         QCOMPARE(qAlpha(knob.pixel(corner)), 0);
 }
 
-QTEST_MAIN(tst_images)
+SORVANTI_TEST_MAIN(tst_images)
 #include "tst_images.moc"

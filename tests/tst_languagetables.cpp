@@ -1,14 +1,16 @@
 #include "languagetables.h"
+#include "testfixture.h"
 
 #include <QtTest>
 
 #include <climits>
 
-class tst_languagetables : public QObject {
+class tst_languagetables : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+
 private slots:
-    void initTestCase();
-    void init();
+    void settingsStayInTheProcessFolder();
     void tableSizes_data();
     void tableSizes();
     void keySetsAgainstEnglish_data();
@@ -68,17 +70,22 @@ QLoggingCategory::CategoryFilter DebugLogOn::s_previous = nullptr;
 
 } // namespace
 
-void tst_languagetables::initTestCase()
+// The choice is kept in this process's own folder, so that suites running side by side never see each
+// other's language, and none writes the user's own settings.
+void tst_languagetables::settingsStayInTheProcessFolder()
 {
-    // Keep the settings away from the user's own: test mode moves the per-user store under ~/.qttest.
-    QStandardPaths::setTestModeEnabled(true);
-    const QString sandbox = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString file = QSettings(kOrganisation, kApplication).fileName();
-    QVERIFY2(sandbox.contains(QLatin1String("/.qttest/")), qPrintable(sandbox));
-    QVERIFY2(file.startsWith(sandbox + QLatin1Char('/')), qPrintable(file));
+    const QString folder = testfixture::processFolder();
+    QVERIFY(!folder.isEmpty());
+    QCOMPARE(QDir::homePath(), folder);
+
+    LanguageTables::instance().setLangMap(LanguageTables::Russian);
+    const QSettings store(kOrganisation, kApplication);
+    QVERIFY2(store.fileName().startsWith(folder + QLatin1Char('/')), qPrintable(store.fileName()));
+    QCOMPARE(store.value(kKey).toInt(), int(LanguageTables::Russian));
+    QTRY_VERIFY2(QFileInfo::exists(store.fileName()), qPrintable(store.fileName()));
 }
 
-void tst_languagetables::init()
+void tst_languagetables::initTest()
 {
     QSettings settings(kOrganisation, kApplication);
     settings.remove(kKey);
@@ -319,5 +326,5 @@ void tst_languagetables::freeFunctionAsksTheInstance()
     QCOMPARE(getLangText("source"), QStringLiteral("Source"));
 }
 
-QTEST_MAIN(tst_languagetables)
+SORVANTI_TEST_MAIN(tst_languagetables)
 #include "tst_languagetables.moc"

@@ -1,12 +1,14 @@
 #include "layoutscale.h"
+#include "testfixture.h"
 
 #include <QtTest>
 
-class tst_layoutscale : public QObject {
+class tst_layoutscale : public sorvantiTestCase {
     Q_OBJECT
+    void cleanupTest() override;
+
 private slots:
     void startsAtDesignSize(); // before any size is set, so it runs first
-    void cleanup();
 
     void scaling_data();
     void scaling();
@@ -22,7 +24,7 @@ void tst_layoutscale::startsAtDesignSize()
     QCOMPARE(layoutRect(9, 45, 1700, 280), QRect(9, 45, 1700, 280));
 }
 
-void tst_layoutscale::cleanup()
+void tst_layoutscale::cleanupTest()
 {
     setLayoutSize(kDesignWidth, kDesignHeight);
 }
@@ -90,5 +92,5 @@ void tst_layoutscale::missingImageIsNull()
     QVERIFY(resPixmap(QStringLiteral("no-such-image.png"), QSize(40, 20)).isNull());
 }
 
-QTEST_MAIN(tst_layoutscale)
+SORVANTI_TEST_MAIN(tst_layoutscale)
 #include "tst_layoutscale.moc"

@@ -2,6 +2,7 @@
 #include "failingdevice.h"
 #include "linktables.h"
 #include "programfolder.h"
+#include "testfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,13 +16,12 @@
 
 using Table = QVector<int>;
 
-class tst_linktables : public QObject {
+class tst_linktables : public sorvantiTestCase {
     Q_OBJECT
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTest() override;
+    void cleanupTest() override;
 
+private slots:
     void ties_data();
     void ties();
     void loadReadsAllTwelve();
@@ -82,26 +82,19 @@ const Table kReserved = {0x11111111, -2, 0x7FFFFFFF, INT_MIN, 5, 6, 7, 8, 9, 10,
 
 } // namespace
 
-void tst_linktables::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-}
-
-void tst_linktables::init()
+void tst_linktables::initTest()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
+    // Each test starts without a config.dat.
     setProgramFolderOverride(m_dir->path());
     setCurrentOutputChannelCount(kChannelCount);
-    setTable(linkX, {});
-    setTable(linkEQ, {});
-    setTable(linkBTL, {});
 }
 
-void tst_linktables::cleanup()
+void tst_linktables::cleanupTest()
 {
     failingdevice::healAll();
-    setProgramFolderOverride(QString());
+    setProgramFolderOverride(testfixture::programFolder());
     delete m_dir;
     m_dir = nullptr;
 }
@@ -342,5 +335,5 @@ void tst_linktables::folderFallsBackWhenUnwritable()
     QVERIFY(QFileInfo(userFolder).isDir());
 }
 
-QTEST_MAIN(tst_linktables)
+SORVANTI_TEST_MAIN(tst_linktables)
 #include "tst_linktables.moc"

@@ -4,14 +4,12 @@
 #include "consoleresources.h"
 #include "dspctrlservice.h"
 #include "eqset.h"
-#include "hidseam.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "linktables.h"
 #include "menuindex.h"
 #include "mlabel.h"
+#include "testfixture.h"
 #include "virtualamp.h"
-#include "virtualhidbus.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -91,12 +89,12 @@ void sendMouse(QWidget *w, QEvent::Type type, const QPoint &local, Qt::MouseButt
 
 } // namespace
 
-class tst_menuindex : public QObject {
+class tst_menuindex : public sorvantiTestCase {
     Q_OBJECT
+    void cleanupTest() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void connectsAndSynchronisesOnItsOwn();
     void unplugAndReplugResynchronises();
@@ -140,24 +138,12 @@ private:
 
 void tst_menuindex::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     s_previousFilter = QLoggingCategory::installFilter(debugLogOn);
     initConsoleResources();
-    setHidSeam(sim::VirtualHidBus::seam());
     setLayoutSize(kBarWidth, 768);
 }
 
-void tst_menuindex::init()
-{
-    initDefaultParam(liveParam());
-    initDefaultW5Param(liveW5Param());
-    std::memset(linkX, 0, sizeof(linkX));
-    std::memset(linkEQ, 0, sizeof(linkEQ));
-    std::memset(linkBTL, 0, sizeof(linkBTL));
-    LanguageTables::instance().setLangMap(LanguageTables::English);
-}
-
-void tst_menuindex::cleanup()
+void tst_menuindex::cleanupTest()
 {
     m_bar.reset();
     m_amp.reset();
@@ -691,5 +677,5 @@ void tst_menuindex::layout()
     QCOMPARE(w->geometry(), layoutRect(design.x(), design.y(), design.width(), design.height()));
 }
 
-QTEST_MAIN(tst_menuindex)
+SORVANTI_TEST_MAIN(tst_menuindex)
 #include "tst_menuindex.moc"

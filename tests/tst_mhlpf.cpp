@@ -9,6 +9,7 @@
 #include "layoutscale.h"
 #include "linktables.h"
 #include "mhlpf.h"
+#include "testfixture.h"
 
 #include <QComboBox>
 #include <QIntValidator>
@@ -84,13 +85,14 @@ enum Edit { FreqEdit, FamilyEdit, SlopeEdit };
 
 } // namespace
 
-class tst_mhlpf : public QObject {
+class tst_mhlpf : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+    void cleanupTest() override;
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init();
-    void cleanup();
 
     void rowsAndLists();
     void typedFrequency_data();
@@ -117,9 +119,6 @@ private:
 
 void tst_mhlpf::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName("sorvanti-tests");
-    QCoreApplication::setApplicationName("tst_mhlpf");
     qRegisterMetaType<paramfilter *>();
     initConsoleResources();
     s_previousFilter = QLoggingCategory::installFilter(debugLogOn);
@@ -127,26 +126,20 @@ void tst_mhlpf::initTestCase()
 
 void tst_mhlpf::cleanupTestCase()
 {
-    LanguageTables::instance().setLangMap(LanguageTables::English);
     QLoggingCategory::installFilter(s_previousFilter);
 }
 
-void tst_mhlpf::init()
+void tst_mhlpf::initTest()
 {
-    initDefaultParam(liveParam());
-    std::fill(std::begin(linkX), std::end(linkX), 0);
-    std::fill(std::begin(linkEQ), std::end(linkEQ), 0);
-    std::fill(std::begin(linkBTL), std::end(linkBTL), 0);
     setCurrentOutputChannelCount(kChannelCount);
     setLayoutSize(kDesignWidth, kDesignHeight);
-    LanguageTables::instance().setLangMap(LanguageTables::English);
 
     m_panel = std::make_unique<mHlpf>();
     m_panel->setChannelIndex(0);
     m_panel->bindFilter(kFilterLpf, &chn(0).lpf);
 }
 
-void tst_mhlpf::cleanup()
+void tst_mhlpf::cleanupTest()
 {
     m_panel.reset();
 }
@@ -595,5 +588,5 @@ void tst_mhlpf::render()
         QVERIFY(image.save(QDir(folder).filePath("mhlpf.png")));
 }
 
-QTEST_MAIN(tst_mhlpf)
+SORVANTI_TEST_MAIN(tst_mhlpf)
 #include "tst_mhlpf.moc"

@@ -1,10 +1,10 @@
 #include "moveablewidget.h"
+#include "testfixture.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -35,11 +35,9 @@ void sendPress(QWidget *w, Qt::MouseButton button, const QPoint &local)
 
 } // namespace
 
-class tst_moveablewidget : public QObject {
+class tst_moveablewidget : public sorvantiTestCase {
     Q_OBJECT
 private slots:
-    void initTestCase();
-
     void framelessTopLevel();
     void noDragBeforeFirstResize();
     void pressStartsDrag_data();
@@ -53,11 +51,6 @@ private slots:
 private:
     static void showAt(MoveableWidget &w, const QRect &geometry);
 };
-
-void tst_moveablewidget::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-}
 
 void tst_moveablewidget::showAt(MoveableWidget &w, const QRect &geometry)
 {
@@ -203,5 +196,5 @@ void tst_moveablewidget::centreOnDesktop()
     QCOMPARE(w.geometry(), QRect(expected, window));
 }
 
-QTEST_MAIN(tst_moveablewidget)
+SORVANTI_TEST_MAIN(tst_moveablewidget)
 #include "tst_moveablewidget.moc"

@@ -11,6 +11,7 @@
 #include "mscenesmanager_com.h"
 #include "scenefiles.h"
 #include "servicerig.h"
+#include "testfixture.h"
 
 #include <QFile>
 #include <QLabel>
@@ -99,12 +100,12 @@ uint enabledOps(const mScenesManager &w)
 
 } // namespace
 
-class tst_mscenesmanager : public QObject {
+class tst_mscenesmanager : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void enablingAndLooks_data();
     void enablingAndLooks();
@@ -150,27 +151,16 @@ private:
 
 void tst_mscenesmanager::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     qRegisterMetaType<tvam_param *>();
     qRegisterMetaType<tvam_scene *>();
     initConsoleResources();
     setLayoutSize(1366, 768);
-    LanguageTables::instance().setLangMap(LanguageTables::English);
-    dialogs::setScripted(true);
 }
 
-void tst_mscenesmanager::init()
+void tst_mscenesmanager::initTest()
 {
-    initDefaultParam(liveParam());
-    dialogs::clearQueues();
-    dialogs::clearShown();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-}
-
-void tst_mscenesmanager::cleanup()
-{
-    dialogs::clearQueues();
 }
 
 std::unique_ptr<mScenesManager> tst_mscenesmanager::openWindow()
@@ -404,7 +394,8 @@ void tst_mscenesmanager::failedSlotCommandStops()
     QSignalSpy params(w.get(), &mScenesManager::paramChanged);
     QTest::mouseClick(w->presetButton(3), Qt::LeftButton);
     rig.amp->injectFault(Fault::WrongCode, 0, faultCode);
-    dialogs::queueFileName(file);
+    if (op == mScenesManager::OpLoadFile)
+        dialogs::queueFileName(file);
 
     w->slot_opsclick(op, QString());
 
@@ -943,5 +934,5 @@ void tst_mscenesmanager::progressBar()
     QTRY_COMPARE_WITH_TIMEOUT(w->progressBar()->value(), shown, 5000);
 }
 
-QTEST_MAIN(tst_mscenesmanager)
+SORVANTI_TEST_MAIN(tst_mscenesmanager)
 #include "tst_mscenesmanager.moc"

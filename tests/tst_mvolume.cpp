@@ -3,6 +3,7 @@
 #include "mvolume.h"
 #include "mvolume_knob.h"
 #include "mvolume_numdb.h"
+#include "testfixture.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -11,11 +12,12 @@
 #include <limits>
 #include <memory>
 
-class tst_mvolume : public QObject {
+class tst_mvolume : public sorvantiTestCase {
     Q_OBJECT
+    void cleanupTest() override;
+
 private slots:
     void initTestCase();
-    void cleanup();
 
     void setValueClampsSilently_data();
     void setValueClampsSilently();
@@ -114,11 +116,10 @@ QString oneDecimal(float v)
 
 void tst_mvolume::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     initConsoleResources();
 }
 
-void tst_mvolume::cleanup()
+void tst_mvolume::cleanupTest()
 {
     setLayoutSize(kDesignWidth, kDesignHeight);
 }
@@ -687,5 +688,5 @@ void tst_mvolume::paintsWithoutImages()
     QVERIFY(image.pixelColor(0, 0) != QColor(46, 46, 46));
 }
 
-QTEST_MAIN(tst_mvolume)
+SORVANTI_TEST_MAIN(tst_mvolume)
 #include "tst_mvolume.moc"

@@ -7,6 +7,7 @@
 #include "mlabel.h"
 #include "moveablewidget.h"
 #include "outchn_delay.h"
+#include "testfixture.h"
 #include "tvamparam.h"
 
 #include <QApplication>
@@ -84,11 +85,12 @@ bool sameBytes(const tvam_outchn &a, const tvam_outchn &b)
 
 } // namespace
 
-class tst_outchn_delay : public QObject {
+class tst_outchn_delay : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+
 private slots:
     void initTestCase();
-    void init();
 
     void groupPropagation_data();
     void groupPropagation();
@@ -116,20 +118,14 @@ private:
 
 void tst_outchn_delay::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     initConsoleResources();
 }
 
-void tst_outchn_delay::init()
+void tst_outchn_delay::initTest()
 {
-    initDefaultParam(liveParam());
-    std::fill(std::begin(linkX), std::end(linkX), 0);
-    std::fill(std::begin(linkEQ), std::end(linkEQ), 0);
-    std::fill(std::begin(linkBTL), std::end(linkBTL), 0);
     setCurrentOutputChannelCount(kChannelCount);
     setLayoutSize(kDesignWidth, kDesignHeight);
-    LanguageTables::instance().setLangMap(LanguageTables::English);
 }
 
 std::unique_ptr<outchn_delay> tst_outchn_delay::shownWindow(int outputs)
@@ -637,5 +633,5 @@ void tst_outchn_delay::render()
     QVERIFY(image.save(QDir(folder).filePath(QStringLiteral("outchn_delay.png"))));
 }
 
-QTEST_MAIN(tst_outchn_delay)
+SORVANTI_TEST_MAIN(tst_outchn_delay)
 #include "tst_outchn_delay.moc"

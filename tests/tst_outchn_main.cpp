@@ -4,12 +4,12 @@
 #include "demotuning.h"
 #include "deviceinfo.h"
 #include "filterinput_lineedit.h"
-#include "languagetables.h"
 #include "layoutscale.h"
 #include "linktables.h"
 #include "mcheckbox.h"
 #include "mvolume.h"
 #include "mvolume_numdb.h"
+#include "testfixture.h"
 #include "virtualamp.h"
 
 #include <QCheckBox>
@@ -151,11 +151,12 @@ QLabel *captionLabel(mCheckBox *box)
 
 } // namespace
 
-class tst_outchn_main : public QObject {
+class tst_outchn_main : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+
 private slots:
     void initTestCase();
-    void init();
 
     void linkButtonCycles_data();
     void linkButtonCycles();
@@ -186,16 +187,14 @@ private slots:
 
 void tst_outchn_main::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     initConsoleResources();
-    LanguageTables::instance().setLangMap(LanguageTables::English);
 }
 
-void tst_outchn_main::init()
+void tst_outchn_main::initTest()
 {
-    initDefaultParam(liveParam());
     applyModelChannelCounts(liveParam()->sys.modelId);
-    for (int32_t *table : {linkX, linkEQ, linkBTL, savedLinkX, savedLinkEQ})
+    // What a parked Link box remembers; the fixture clears only the link tables themselves.
+    for (int32_t *table : {savedLinkX, savedLinkEQ})
         std::fill(table, table + kChannelCount, 0);
     setLayoutSize(kDesignWidth, kDesignHeight);
 }
@@ -847,5 +846,5 @@ void tst_outchn_main::renderRow()
     strips.clear();
 }
 
-QTEST_MAIN(tst_outchn_main)
+SORVANTI_TEST_MAIN(tst_outchn_main)
 #include "tst_outchn_main.moc"

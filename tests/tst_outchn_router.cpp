@@ -1,13 +1,12 @@
 #include "consoleresources.h"
 #include "deviceinfo.h"
 #include "filterinput_lineedit.h"
-#include "languagetables.h"
 #include "layoutscale.h"
-#include "linktables.h"
 #include "mlabel.h"
 #include "outchn_router.h"
 #include "outchn_router_rows.h"
 #include "speakernames.h"
+#include "testfixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,11 +23,12 @@
 #include <limits>
 #include <memory>
 
-class tst_outchn_router : public QObject {
+class tst_outchn_router : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+
 private slots:
     void initTestCase();
-    void init();
 
     void levelDrag_data();
     void levelDrag();
@@ -131,22 +131,13 @@ void fillSampleLevels()
 
 void tst_outchn_router::initTestCase()
 {
-    // The language choice is stored in the user's settings: keep ours in the test sandbox.
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName("sorvanti-tests");
-    QCoreApplication::setApplicationName("tst_outchn_router");
     initConsoleResources();
 }
 
-void tst_outchn_router::init()
+void tst_outchn_router::initTest()
 {
-    initDefaultParam(liveParam());
-    std::fill(std::begin(linkX), std::end(linkX), 0);
-    std::fill(std::begin(linkEQ), std::end(linkEQ), 0);
-    std::fill(std::begin(linkBTL), std::end(linkBTL), 0);
     applyModelChannelCounts(0);
     setLayoutSize(kDesignWidth, kDesignHeight);
-    LanguageTables::instance().setLangMap(LanguageTables::English);
 }
 
 void tst_outchn_router::levelDrag_data()
@@ -627,5 +618,5 @@ void tst_outchn_router::renderAtLaptopScale()
     QVERIFY(!router->isVisible());
 }
 
-QTEST_MAIN(tst_outchn_router)
+SORVANTI_TEST_MAIN(tst_outchn_router)
 #include "tst_outchn_router.moc"

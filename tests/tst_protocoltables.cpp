@@ -5,6 +5,7 @@
 #include "commpacket.h"
 #include "deviceinfo.h"
 #include "deviceprotocol.h"
+#include "testfixture.h"
 #include "tvamparam.h"
 
 #include <QRandomGenerator>
@@ -40,7 +41,7 @@ template <typename T> QByteArray rawBytes(const T *p, int n)
 
 } // namespace
 
-class tst_protocoltables : public QObject {
+class tst_protocoltables : public sorvantiTestCase {
     Q_OBJECT
 private slots:
     void codes_data();
@@ -361,5 +362,5 @@ void tst_protocoltables::presetSlots()
     QCOMPARE(proto::presetSlotsOf(model), presetSlotCount(model));
 }
 
-QTEST_GUILESS_MAIN(tst_protocoltables)
+SORVANTI_TEST_GUILESS_MAIN(tst_protocoltables)
 #include "tst_protocoltables.moc"

@@ -3,6 +3,7 @@
 #include "scenefiles.h"
 
 #include "failingdevice.h"
+#include "testfixture.h"
 #include "testimages.h"
 #include <QDir>
 #include <QFile>
@@ -49,13 +50,12 @@ tvam_param markedLive()
 
 } // namespace
 
-class tst_scenefiles : public QObject {
+class tst_scenefiles : public sorvantiTestCase {
     Q_OBJECT
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTest() override;
+    void cleanupTest() override;
 
+private slots:
     void readLength_data();
     void readLength();
     void roundTripKeepsEveryByte_data();
@@ -73,19 +73,13 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void tst_scenefiles::initTestCase()
+void tst_scenefiles::initTest()
 {
-    QStandardPaths::setTestModeEnabled(true);
-}
-
-void tst_scenefiles::init()
-{
-    initDefaultParam(liveParam());
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void tst_scenefiles::cleanup()
+void tst_scenefiles::cleanupTest()
 {
     failingdevice::healAll();
 }
@@ -316,5 +310,5 @@ void tst_scenefiles::slotsToLoad()
     QCOMPARE(scenefiles::slotsToLoad(*block, ampSlots), expected);
 }
 
-QTEST_GUILESS_MAIN(tst_scenefiles)
+SORVANTI_TEST_GUILESS_MAIN(tst_scenefiles)
 #include "tst_scenefiles.moc"

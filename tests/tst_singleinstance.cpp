@@ -1,4 +1,5 @@
 #include "singleinstance.h"
+#include "testfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QProcess>
 #include <QSharedMemory>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,11 +119,12 @@ SingleInstance *application()
 
 } // namespace
 
-class tst_singleinstance : public QObject {
+class tst_singleinstance : public sorvantiTestCase {
     Q_OBJECT
+    void cleanupTest() override;
+
 private slots:
     void initTestCase();
-    void cleanup();
 
     void centredPosition_data();
     void centredPosition();
@@ -145,12 +146,11 @@ private:
 
 void tst_singleinstance::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     QVERIFY(application());
 }
 
-void tst_singleinstance::cleanup()
+void tst_singleinstance::cleanupTest()
 {
     for (QProcess *child : qAsConst(m_children)) {
 #ifdef Q_OS_UNIX
@@ -330,6 +330,8 @@ int main(int argc, char *argv[])
     if (argc >= 4 && qstrcmp(argv[1], kSend) == 0)
         return sendOnce(argc, argv, QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
 
+    // The copies this run starts inherit its HOME, so they too keep out of the user's folders.
+    testfixture::prepareProcess(argv[0]);
     // Lock files, server names and segment keys of this run and of its children go to a folder of
     // their own.
     QTemporaryDir guardFolder;
@@ -340,7 +342,7 @@ int main(int argc, char *argv[])
     SingleInstance app(argc, argv, testKey("app"));
     tst_singleinstance test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return testfixture::finishProcess(QTest::qExec(&test, argc, argv));
 }
 
 #include "tst_singleinstance.moc"

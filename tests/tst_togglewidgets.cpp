@@ -3,6 +3,7 @@
 #include "mbtl.h"
 #include "mcheckbox.h"
 #include "mlabel.h"
+#include "testfixture.h"
 
 #include <QLabel>
 #include <QMetaMethod>
@@ -86,11 +87,12 @@ bool checkedState(QWidget *w)
 
 } // namespace
 
-class tst_togglewidgets : public QObject {
+class tst_togglewidgets : public sorvantiTestCase {
     Q_OBJECT
+    void cleanupTest() override;
+
 private slots:
     void initTestCase();
-    void cleanup();
 
     void click_data();
     void click();
@@ -105,11 +107,10 @@ private slots:
 
 void tst_togglewidgets::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     initConsoleResources();
 }
 
-void tst_togglewidgets::cleanup()
+void tst_togglewidgets::cleanupTest()
 {
     setLayoutSize(kDesignWidth, kDesignHeight);
 }
@@ -310,5 +311,5 @@ void tst_togglewidgets::bridgeToggleLooks()
     QCOMPARE(btl.font().pointSize(), layoutFontSize(11));
 }
 
-QTEST_MAIN(tst_togglewidgets)
+SORVANTI_TEST_MAIN(tst_togglewidgets)
 #include "tst_togglewidgets.moc"

@@ -1,3 +1,4 @@
+#include "testfixture.h"
 #include "tvamparam.h"
 
 #include <QtTest>
@@ -6,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-class tst_tvamparam : public QObject {
+class tst_tvamparam : public sorvantiTestCase {
     Q_OBJECT
 private slots:
     void defaultImage();
@@ -200,5 +201,5 @@ void tst_tvamparam::mixerAddressing()
     QCOMPARE(flag ? int(flag - base) : -1, enableWord);
 }
 
-QTEST_GUILESS_MAIN(tst_tvamparam)
+SORVANTI_TEST_GUILESS_MAIN(tst_tvamparam)
 #include "tst_tvamparam.moc"

@@ -7,6 +7,7 @@
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "mlabel.h"
+#include "testfixture.h"
 #include "upgraderig.h"
 
 #include <QLabel>
@@ -41,11 +42,12 @@ enum Trouble {
 
 } // namespace
 
-class tst_upgrade_firmware : public QObject {
+class tst_upgrade_firmware : public sorvantiTestCase {
     Q_OBJECT
+    void initTest() override;
+
 private slots:
     void initTestCase();
-    void init();
 
     void wholeUpgrade_data();
     void wholeUpgrade();
@@ -71,23 +73,15 @@ private slots:
 
 void tst_upgrade_firmware::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("SorvantiTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_upgrade_firmware"));
     initConsoleResources();
     setLayoutSize(kConsoleWidth, kConsoleHeight);
-    dialogs::setScripted(true);
 }
 
-void tst_upgrade_firmware::init()
+void tst_upgrade_firmware::initTest()
 {
-    initDefaultParam(liveParam());
     QSettings settings;
     settings.remove(QLatin1String(kAmpFolderKey));
     settings.remove(QLatin1String(kRemoteFolderKey));
-    LanguageTables::instance().setLangMap(LanguageTables::English);
-    dialogs::clearQueues();
-    dialogs::clearShown();
 }
 
 void tst_upgrade_firmware::wholeUpgrade_data()
@@ -675,5 +669,5 @@ void tst_upgrade_firmware::closeRefusedWhileUpgrading()
     QVERIFY(!r.window.isVisible());
 }
 
-QTEST_MAIN(tst_upgrade_firmware)
+SORVANTI_TEST_MAIN(tst_upgrade_firmware)
 #include "tst_upgrade_firmware.moc"

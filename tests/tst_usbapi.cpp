@@ -1,4 +1,5 @@
 #include "commpacket.h"
+#include "testfixture.h"
 #include "usbapi.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
@@ -15,10 +16,9 @@
 using sim::Fault;
 using sim::VirtualAmp;
 
-class tst_usbapi : public QObject {
+class tst_usbapi : public sorvantiTestCase {
     Q_OBJECT
 private slots:
-    void init();
     void openOrder_data();
     void openOrder();
     void openAndCloseEmitOnce();
@@ -98,11 +98,6 @@ hid_device *hostQueue::device = nullptr;
 std::deque<QByteArray> hostQueue::waiting;
 
 } // namespace
-
-void tst_usbapi::init()
-{
-    setHidSeam(sim::VirtualHidBus::seam());
-}
 
 void tst_usbapi::openOrder_data()
 {
@@ -333,5 +328,5 @@ void tst_usbapi::destructionCloses()
     QVERIFY(again.IsConnected());
 }
 
-QTEST_GUILESS_MAIN(tst_usbapi)
+SORVANTI_TEST_GUILESS_MAIN(tst_usbapi)
 #include "tst_usbapi.moc"

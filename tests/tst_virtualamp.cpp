@@ -5,6 +5,7 @@
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 
+#include "testfixture.h"
 #include "testimages.h"
 
 #include <QtTest>
@@ -97,11 +98,9 @@ private:
 
 } // namespace
 
-class tst_virtualamp : public QObject {
+class tst_virtualamp : public sorvantiTestCase {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void everyParameterCommandKeepsImagesEqual();
     void blockReads_data();
     void blockReads();
@@ -122,19 +121,6 @@ private slots:
     void settlingJudgesWhatTheTestDeclared_data();
     void settlingJudgesWhatTheTestDeclared();
 };
-
-void tst_virtualamp::init()
-{
-    setHidSeam(VirtualHidBus::seam());
-    initDefaultParam(liveParam());
-    initDefaultW5Param(liveW5Param());
-}
-
-void tst_virtualamp::cleanup()
-{
-    const QString problem = VirtualHidBus::instance().settleViolations();
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-}
 
 void tst_virtualamp::everyParameterCommandKeepsImagesEqual()
 {
@@ -696,7 +682,7 @@ void tst_virtualamp::violationsOutliveTheAmplifier()
     QCOMPARE(int(seen.size()), 1);
     QCOMPARE(seen[0].productId, kPidWholeImage);
     QCOMPARE(seen[0].code, CmdCode_SysParam_Read);
-    // Declared, so the check in cleanup() passes.
+    // Declared, so the fixture's check after the test passes.
     VirtualHidBus::instance().expectViolations(1);
 }
 
@@ -738,5 +724,5 @@ void tst_virtualamp::settlingJudgesWhatTheTestDeclared()
     QCOMPARE(bus.settleViolations(), QString());
 }
 
-QTEST_GUILESS_MAIN(tst_virtualamp)
+SORVANTI_TEST_GUILESS_MAIN(tst_virtualamp)
 #include "tst_virtualamp.moc"

@@ -32,7 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QStandardPaths>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -191,8 +191,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
-    // A review tool: its language choice and files never reach the user's own.
-    QStandardPaths::setTestModeEnabled(true);
+    // A review tool: its language choice and files never reach the user's own, nor a console's beside it.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(scratch.errorString()));
+        return 1;
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
+    setProgramFolderOverride(scratch.path());
     initConsoleResources();
     LanguageTables::instance().setLangMap(0);
     const QString folder = QString::fromLocal8Bit(argv[1]);

@@ -1,9 +1,9 @@
 #include "aboutform.h"
 
-#include "deviceinfo.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "mlabel.h"
+#include "usbctrl/deviceinfo.h"
+#include "widgets/mlabel.h"
 
 #include <QColor>
 #include <QFont>

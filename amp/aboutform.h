@@ -4,7 +4,7 @@
 // amplifier, and an OK button. The main window creates it hidden, places it over its own content when
 // the user asks for it, and has it refresh after every device check and language change.
 
-#include "moveablewidget.h"
+#include "widgets/moveablewidget.h"
 
 #include <QString>
 

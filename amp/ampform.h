@@ -5,7 +5,7 @@
 // matching command to the amplifier, repeats edits on tied channels, and reacts to a freshly read
 // image by refreshing, relaying out for the model and checking that it serves this model.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QMainWindow>
 #include <QPoint>

@@ -2,15 +2,15 @@
 
 #include "ampform.h"
 
-#include "dspctrlservice.h"
-#include "eqparam.h"
-#include "eqset.h"
-#include "eqwin.h"
-#include "linktables.h"
-#include "mhlpf.h"
-#include "outchn_delay.h"
-#include "outchn_main.h"
-#include "outchn_router.h"
+#include "channels/outchn_delay.h"
+#include "channels/outchn_main.h"
+#include "channels/outchn_router.h"
+#include "eq/eqparam.h"
+#include "eq/eqset.h"
+#include "eq/eqwin.h"
+#include "eq/mhlpf.h"
+#include "storage/linktables.h"
+#include "usbctrl/dspctrlservice.h"
 
 #include <QDebug>
 

@@ -3,11 +3,11 @@
 
 #include "ampform.h"
 
-#include "dspctrlservice.h"
-#include "eqwin.h"
-#include "linktables.h"
-#include "outchn_main.h"
-#include "outchn_router.h"
+#include "channels/outchn_main.h"
+#include "channels/outchn_router.h"
+#include "eq/eqwin.h"
+#include "storage/linktables.h"
+#include "usbctrl/dspctrlservice.h"
 
 #include <QDebug>
 

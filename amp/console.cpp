@@ -4,7 +4,7 @@
 #include "singleinstance.h"
 
 #include "consoleresources.h"
-#include "programfolder.h"
+#include "storage/programfolder.h"
 
 #include <QApplication>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "console.h"
 #include "consoleresources.h"
-#include "hidseam.h"
 #include "singleinstance.h"
+#include "usbctrl/hidseam.h"
 
 #include <QApplication>
 #include <QByteArray>

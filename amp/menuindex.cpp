@@ -1,12 +1,13 @@
 #include "menuindex.h"
 
-#include "deviceinfo.h"
-#include "dspctrlservice.h"
-#include "eqset.h"
+#include "eq/eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "mlabel.h"
-#include "tvamparam.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/dspctrlservice.h"
+#include "usbctrl/tvamparam.h"
+#include "widgets/dspprogressbar.h"
+#include "widgets/mlabel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -219,6 +220,7 @@ menuindex::menuindex(QWidget *parent)
         box->setStyleSheet(m_selectorStyle);
 
     m_service = new dspctrlservice(this);
+    m_progressBar = new dspprogressbar(m_service, this);
 
     m_indicator = new QPushButton(getLangText(kDisconnectedKey), this);
     m_indicator->setStyleSheet(m_indicatorStyle);
@@ -564,7 +566,7 @@ void menuindex::resizeEvent(QResizeEvent *event)
     place(m_subSourceSelector, QRect(kSubSourceX, kTop, kSubWidth, kSelectorHeight));
     place(m_subGainSelector, QRect(kSubGainX, kTop, kSubWidth, kSelectorHeight));
     place(m_debugMarker, QRect(kMarkerX, kTop, kMarkerWidth, kSelectorHeight));
-    place(m_service, kProgressRect);
+    place(m_progressBar, kProgressRect);
     place(m_indicator, kIndicatorRect);
     for (QWidget *w : std::initializer_list<QWidget *>{m_sourceSelector, m_mixCaption, m_subSourceSelector,
                                                        m_subGainSelector, m_debugMarker, m_indicator})

@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class dspctrlservice;
+class dspprogressbar;
 class eqBtn;
 class mLabel;
 
@@ -67,6 +68,7 @@ public:
     void setInputSource(int index);
 
     dspctrlservice *service() const { return m_service; }
+    dspprogressbar *progressBar() const { return m_progressBar; }
     bool isSynchronised() const { return m_synchronised; }
     bool isMismatch() const { return m_mismatch; }
 
@@ -143,5 +145,6 @@ private:
     int m_lastDigitalSub = 2;
 
     dspctrlservice *m_service;
+    dspprogressbar *m_progressBar;
     QAction *m_actions[kMenuEntries];
 };

@@ -7,7 +7,7 @@
 #include "cputime.h"
 #include "demotuning.h"
 #include "menuindex.h"
-#include "programfolder.h"
+#include "storage/programfolder.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 

@@ -2,8 +2,8 @@
 // Budgets: a paint of new content at most 5 ms; a repaint of unchanged content (the 10 ms schedule
 // while the console idles) far less.
 
-#include "deviceinfo.h"
-#include "eqwin.h"
+#include "eq/eqwin.h"
+#include "usbctrl/deviceinfo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // band's handle, rebuild its table, re-sum the channel) at most 0.3 ms; a full refresh of 12 channels
 // (33 tables each, 12 sums) at most 30 ms.
 
-#include "filtermath.h"
+#include "dspmath/filtermath.h"
 
 #include <QElapsedTimer>
 

@@ -3,11 +3,11 @@
 // wall time (the waits must sleep, not spin).
 
 #include "cputime.h"
-#include "dspctrlservice.h"
+#include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "default.debug=false");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     setHidSeam(sim::VirtualHidBus::seam());
     bool pass = true;

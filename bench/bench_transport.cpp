@@ -2,9 +2,9 @@
 // amplifier answering after 1 ms. The wait must sleep in the HID layer, not spin: the budget is under
 // 10 % of one core (user + system CPU time over wall time).
 
-#include "commpacket.h"
 #include "cputime.h"
-#include "usbapi.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/usbapi.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 

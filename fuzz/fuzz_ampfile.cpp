@@ -8,8 +8,8 @@
 #include "ampform.h"
 #include "dialogs.h"
 #include "languagetables.h"
-#include "mscenesmanager.h"
-#include "scenefiles.h"
+#include "presets/scenefiles.h"
+#include "scenes/mscenesmanager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "fuzzconsole.h"
 
 #include "ampform.h"
-#include "mscenesmanager.h"
-#include "scenefiles.h"
+#include "presets/scenefiles.h"
+#include "scenes/mscenesmanager.h"
 
 #include <climits>
 #include <cstddef>

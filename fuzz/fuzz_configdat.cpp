@@ -9,9 +9,9 @@
 #include "fuzzapp.h"
 #include "fuzzmodels.h"
 
-#include "deviceinfo.h"
-#include "linktables.h"
-#include "programfolder.h"
+#include "storage/linktables.h"
+#include "storage/programfolder.h"
+#include "usbctrl/deviceinfo.h"
 
 #include <QFile>
 

@@ -14,7 +14,7 @@
 #include "fuzzrig.h"
 
 #include "dialogs.h"
-#include "upgrade_firmware.h"
+#include "firmware/upgrade_firmware.h"
 #include "virtualamp.h"
 
 #include <QDir>

@@ -8,11 +8,11 @@
 #include "fuzzmodels.h"
 
 #include "ampform.h"
-#include "deviceinfo.h"
 #include "dialogs.h"
-#include "dspctrlservice.h"
+#include "firmware/upgrade_firmware.h"
 #include "menuindex.h"
-#include "upgrade_firmware.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/dspctrlservice.h"
 
 #include <cstddef>
 #include <cstdint>

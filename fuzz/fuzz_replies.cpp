@@ -16,10 +16,10 @@
 #include "fuzzrig.h"
 #include "replystream.h"
 
-#include "dspctrlservice.h"
+#include "firmware/upgrade_firmware.h"
 #include "languagetables.h"
-#include "mscenesmanager_com.h"
-#include "upgrade_firmware.h"
+#include "presets/mscenesmanager_com.h"
+#include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
 
 #include <QLabel>

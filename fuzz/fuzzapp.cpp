@@ -3,7 +3,7 @@
 #include "consoleresources.h"
 #include "dialogs.h"
 #include "languagetables.h"
-#include "programfolder.h"
+#include "storage/programfolder.h"
 
 #include <QApplication>
 #include <QDir>

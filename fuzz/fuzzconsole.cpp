@@ -4,13 +4,13 @@
 #include "fuzzmodels.h"
 
 #include "ampform.h"
+#include "channels/outchn_delay.h"
+#include "channels/outchn_router.h"
 #include "demotuning.h"
 #include "dialogs.h"
-#include "dspctrlservice.h"
-#include "eqwin.h"
+#include "eq/eqwin.h"
 #include "menuindex.h"
-#include "outchn_delay.h"
-#include "outchn_router.h"
+#include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
 
 #include <QApplication>

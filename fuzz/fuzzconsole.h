@@ -4,7 +4,7 @@
 // shown offscreen, with no amplifier on the bus (every command it tries fails at once, so nothing
 // waits), started from the demo tuning.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 class ampform;
 

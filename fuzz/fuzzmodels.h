@@ -4,7 +4,7 @@
 // device at all: the values a target swaps into an image so the fuzzer meets every model's layout
 // and name check without having to guess 32-bit codes.
 
-#include "deviceinfo.h"
+#include "usbctrl/deviceinfo.h"
 
 #include <QVector>
 

@@ -4,10 +4,10 @@
 
 #include "demotuning.h"
 #include "dialogs.h"
-#include "dspctrlservice.h"
-#include "eqset.h"
-#include "mscenesmanager_com.h"
-#include "upgrade_firmware.h"
+#include "eq/eqset.h"
+#include "firmware/upgrade_firmware.h"
+#include "presets/mscenesmanager_com.h"
+#include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 

@@ -4,7 +4,7 @@
 // window, for the targets that talk to the virtual amplifier. They live as long as the process; each
 // input gets a fresh amplifier, so nothing one input did to the device is there for the next.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QByteArray>
 #include <QString>

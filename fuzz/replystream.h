@@ -9,7 +9,7 @@
 // Directive byte: the low three bits pick the rewrite; bit 7 asks for the checksum fix when the run
 // fixes checksums only where asked.
 
-#include "commpacket.h"
+#include "usbctrl/commpacket.h"
 
 #include <QByteArray>
 

@@ -9,13 +9,13 @@
 #include "fuzzrig.h"
 #include "replystream.h"
 
-#include "commpacket.h"
-#include "deviceinfo.h"
-#include "dspctrlservice.h"
-#include "linktables.h"
-#include "mscenesmanager_com.h"
-#include "scenefiles.h"
-#include "upgrade_firmware.h"
+#include "firmware/upgrade_firmware.h"
+#include "presets/mscenesmanager_com.h"
+#include "presets/scenefiles.h"
+#include "storage/linktables.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
 
 #include <QDir>

@@ -15,9 +15,9 @@
 // Thread safety: every public member may be called from any thread; a test can pull the cable from a
 // second thread while the console waits for a reply.
 
-#include "commpacket.h"
 #include "devicecore.h"
-#include "tvamparam.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/tvamparam.h"
 #include "violation.h"
 
 #include <QByteArray>

@@ -15,7 +15,7 @@
 // every violation is also printed to stderr the moment it happens: a quick way to find the test that
 // caused it in a whole-suite run.
 
-#include "hidseam.h"
+#include "usbctrl/hidseam.h"
 #include "violation.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 // device hook, it makes the write of one chosen path fail, so that a test can check what the old file
 // at that very path looks like afterwards.
 
-#include "wholefile.h"
+#include "usbctrl/wholefile.h"
 
 #include <QIODevice>
 #include <QString>

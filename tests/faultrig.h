@@ -5,10 +5,10 @@
 // of that state took during a clean run of the same operation, and the bench every run starts from.
 // Only tst_faultmatrix.cpp includes this.
 
-#include "commpacket.h"
 #include "dialogs.h"
-#include "dspctrlservice.h"
 #include "testimages.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
 
 #include <QByteArray>

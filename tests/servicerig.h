@@ -3,8 +3,8 @@
 // A control service talking to a fresh virtual amplifier, with the live image and sub-output record
 // reset to their defaults. The service goes before the amplifier, as a console goes before the cable.
 
-#include "dspctrlservice.h"
 #include "testimages.h"
+#include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 

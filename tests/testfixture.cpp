@@ -1,12 +1,12 @@
 #include "testfixture.h"
 
 #include "dialogs.h"
-#include "hidseam.h"
 #include "languagetables.h"
-#include "linktables.h"
-#include "programfolder.h"
 #include "singleinstance.h"
-#include "tvamparam.h"
+#include "storage/linktables.h"
+#include "storage/programfolder.h"
+#include "usbctrl/hidseam.h"
+#include "usbctrl/tvamparam.h"
 #include "virtualhidbus.h"
 
 #include <QDir>

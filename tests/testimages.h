@@ -2,7 +2,7 @@
 
 // Small helpers the suites share for looking at images, scenes and files byte by byte.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -2,9 +2,9 @@
 #include "consoleresources.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "mlabel.h"
 #include "testfixture.h"
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
+#include "widgets/mlabel.h"
 
 #include <QLabel>
 #include <QPushButton>

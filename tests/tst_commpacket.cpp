@@ -1,5 +1,5 @@
-#include "commpacket.h"
 #include "testfixture.h"
+#include "usbctrl/commpacket.h"
 
 #include <QtTest>
 

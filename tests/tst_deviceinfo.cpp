@@ -1,8 +1,8 @@
-#include "deviceinfo.h"
 #include "failingdevice.h"
-#include "programfolder.h"
+#include "storage/programfolder.h"
 #include "testfixture.h"
-#include "tvamparam.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "commpacket.h"
 #include "dialogs.h"
 #include "testfixture.h"
+#include "usbctrl/commpacket.h"
 #include "virtualhidbus.h"
 
 #include <QMetaEnum>

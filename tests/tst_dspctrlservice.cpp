@@ -2,6 +2,7 @@
 
 #include "servicerig.h"
 #include "testfixture.h"
+#include "widgets/dspprogressbar.h"
 
 #include <QtTest>
 
@@ -320,9 +321,15 @@ void tst_dspctrlservice::barPainting()
 {
     serviceRig rig;
     QVERIFY(rig.svc->SetUsbConnection(true));
-    rig.svc->resize(200, 6);
+    dspprogressbar bar(rig.svc.get());
+    bar.resize(200, 6);
+    QSignalSpy changed(rig.svc.get(), &dspctrlservice::progressChanged);
     rig.svc->progress = 0.5f;
-    const QImage img = rig.svc->grab().toImage();
+    // The service notices the change on its tick and tells the bar, which draws it.
+    QVERIFY(changed.wait(2000));
+    QCOMPARE(changed.last().at(0).toFloat(), 0.5f);
+    QCOMPARE(bar.fraction(), 0.5f);
+    const QImage img = bar.grab().toImage();
     const QColor outline(0, 127, 255);
     QCOMPARE(img.pixelColor(0, 0), outline);
     QCOMPARE(img.pixelColor(199, 5), outline);

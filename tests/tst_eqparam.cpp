@@ -3,14 +3,14 @@
 
 #include "consoleresources.h"
 #include "demotuning.h"
-#include "deviceinfo.h"
-#include "eqparam.h"
-#include "filterinput_lineedit.h"
+#include "eq/eqparam.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "linktables.h"
+#include "storage/linktables.h"
 #include "testfixture.h"
+#include "usbctrl/deviceinfo.h"
 #include "virtualamp.h"
+#include "widgets/filterinput_lineedit.h"
 
 #include <QLabel>
 #include <QSlider>

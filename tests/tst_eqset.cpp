@@ -1,5 +1,5 @@
 #include "consoleresources.h"
-#include "eqset.h"
+#include "eq/eqset.h"
 #include "languagetables.h"
 #include "testfixture.h"
 

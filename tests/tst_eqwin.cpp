@@ -3,10 +3,10 @@
 // graph inside the console's main window, as an arriving image does.
 
 #include "ampform.h"
-#include "deviceinfo.h"
-#include "eqwin.h"
-#include "linktables.h"
+#include "eq/eqwin.h"
+#include "storage/linktables.h"
 #include "testfixture.h"
+#include "usbctrl/deviceinfo.h"
 
 #include <QtTest>
 

@@ -9,21 +9,21 @@
 // state may legitimately hold.
 
 #include "ampform.h"
+#include "channels/outchn_main.h"
 #include "dialogs.h"
-#include "dspctrlservice.h"
-#include "eqparam.h"
+#include "eq/eqparam.h"
+#include "eq/mhlpf.h"
 #include "faultrig.h"
+#include "firmware/upgrade_firmware.h"
 #include "languagetables.h"
 #include "menuindex.h"
-#include "mhlpf.h"
-#include "mscenesmanager.h"
-#include "mvolume.h"
-#include "outchn_main.h"
-#include "scenefiles.h"
+#include "presets/scenefiles.h"
+#include "scenes/mscenesmanager.h"
 #include "servicerig.h"
 #include "testfixture.h"
-#include "upgrade_firmware.h"
+#include "usbctrl/dspctrlservice.h"
 #include "virtualhidbus.h"
+#include "widgets/mvolume.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "filterinput_lineedit.h"
-#include "numbercell.h"
 #include "testfixture.h"
+#include "widgets/filterinput_lineedit.h"
+#include "widgets/numbercell.h"
 
 #include <QApplication>
 #include <QIntValidator>

@@ -1,7 +1,7 @@
 // The response math checked against the textbook transfer functions, evaluated here independently as
 // complex numbers on the unit circle rather than with the console's closed-form magnitude.
 
-#include "filtermath.h"
+#include "dspmath/filtermath.h"
 #include "testfixture.h"
 
 #include <QtTest>

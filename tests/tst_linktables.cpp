@@ -1,8 +1,8 @@
-#include "deviceinfo.h"
 #include "failingdevice.h"
-#include "linktables.h"
-#include "programfolder.h"
+#include "storage/linktables.h"
+#include "storage/programfolder.h"
 #include "testfixture.h"
+#include "usbctrl/deviceinfo.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,14 +2,15 @@
 // main and sub sources in different families, and turns buttons and menu entries into command indexes.
 
 #include "consoleresources.h"
-#include "dspctrlservice.h"
-#include "eqset.h"
+#include "eq/eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "menuindex.h"
-#include "mlabel.h"
 #include "testfixture.h"
+#include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
+#include "widgets/dspprogressbar.h"
+#include "widgets/mlabel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -666,7 +667,7 @@ void tst_menuindex::layout()
         {"subSource", m_bar->subSourceSelector()},
         {"subGain", m_bar->subGainSelector()},
         {"marker", m_bar->debugMarker()},
-        {"progress", m_bar->service()},
+        {"progress", m_bar->progressBar()},
         {"indicator", m_bar->connectionIndicator()},
         {"close", m_bar->windowButton(2)},
     };

@@ -2,14 +2,14 @@
 // and that filling it from a record (even a damaged one) writes and announces nothing it should not.
 
 #include "consoleresources.h"
-#include "deviceinfo.h"
-#include "filterinput_lineedit.h"
-#include "filtermath.h"
+#include "dspmath/filtermath.h"
+#include "eq/mhlpf.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "linktables.h"
-#include "mhlpf.h"
+#include "storage/linktables.h"
 #include "testfixture.h"
+#include "usbctrl/deviceinfo.h"
+#include "widgets/filterinput_lineedit.h"
 
 #include <QComboBox>
 #include <QIntValidator>

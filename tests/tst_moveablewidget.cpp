@@ -1,5 +1,5 @@
-#include "moveablewidget.h"
 #include "testfixture.h"
+#include "widgets/moveablewidget.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

@@ -3,15 +3,15 @@
 
 #include "consoleresources.h"
 #include "dialogs.h"
-#include "eqset.h"
+#include "eq/eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "mlabel.h"
-#include "mscenesmanager.h"
-#include "mscenesmanager_com.h"
-#include "scenefiles.h"
+#include "presets/mscenesmanager_com.h"
+#include "presets/scenefiles.h"
+#include "scenes/mscenesmanager.h"
 #include "servicerig.h"
 #include "testfixture.h"
+#include "widgets/mlabel.h"
 
 #include <QFile>
 #include <QLabel>

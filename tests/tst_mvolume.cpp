@@ -1,9 +1,9 @@
 #include "consoleresources.h"
 #include "layoutscale.h"
-#include "mvolume.h"
-#include "mvolume_knob.h"
-#include "mvolume_numdb.h"
 #include "testfixture.h"
+#include "widgets/mvolume.h"
+#include "widgets/mvolume_knob.h"
+#include "widgets/mvolume_numdb.h"
 
 #include <QPainter>
 #include <QtTest>

@@ -1,14 +1,14 @@
+#include "channels/outchn_delay.h"
 #include "consoleresources.h"
-#include "deviceinfo.h"
-#include "filterinput_lineedit.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "linktables.h"
-#include "mlabel.h"
-#include "moveablewidget.h"
-#include "outchn_delay.h"
+#include "storage/linktables.h"
 #include "testfixture.h"
-#include "tvamparam.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/tvamparam.h"
+#include "widgets/filterinput_lineedit.h"
+#include "widgets/mlabel.h"
+#include "widgets/moveablewidget.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

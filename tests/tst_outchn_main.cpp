@@ -1,16 +1,16 @@
-#include "outchn_main.h"
+#include "channels/outchn_main.h"
 
 #include "consoleresources.h"
 #include "demotuning.h"
-#include "deviceinfo.h"
-#include "filterinput_lineedit.h"
 #include "layoutscale.h"
-#include "linktables.h"
-#include "mcheckbox.h"
-#include "mvolume.h"
-#include "mvolume_numdb.h"
+#include "storage/linktables.h"
 #include "testfixture.h"
+#include "usbctrl/deviceinfo.h"
 #include "virtualamp.h"
+#include "widgets/filterinput_lineedit.h"
+#include "widgets/mcheckbox.h"
+#include "widgets/mvolume.h"
+#include "widgets/mvolume_numdb.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,12 +1,12 @@
+#include "channels/outchn_router.h"
+#include "channels/outchn_router_rows.h"
+#include "channels/speakernames.h"
 #include "consoleresources.h"
-#include "deviceinfo.h"
-#include "filterinput_lineedit.h"
 #include "layoutscale.h"
-#include "mlabel.h"
-#include "outchn_router.h"
-#include "outchn_router_rows.h"
-#include "speakernames.h"
 #include "testfixture.h"
+#include "usbctrl/deviceinfo.h"
+#include "widgets/filterinput_lineedit.h"
+#include "widgets/mlabel.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,11 +2,11 @@
 // sizes, the layout of every record, the factory image. They must agree to the bit, so that a typo on
 // either side fails here instead of being shared by both.
 
-#include "commpacket.h"
-#include "deviceinfo.h"
 #include "deviceprotocol.h"
 #include "testfixture.h"
-#include "tvamparam.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

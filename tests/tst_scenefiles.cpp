@@ -1,6 +1,6 @@
 // The scene file formats: lengths, layout on disk, reserved words, and what a failed write leaves.
 
-#include "scenefiles.h"
+#include "presets/scenefiles.h"
 
 #include "failingdevice.h"
 #include "testfixture.h"

@@ -1,9 +1,9 @@
 #include "consoleresources.h"
 #include "layoutscale.h"
-#include "mbtl.h"
-#include "mcheckbox.h"
-#include "mlabel.h"
 #include "testfixture.h"
+#include "widgets/mbtl.h"
+#include "widgets/mcheckbox.h"
+#include "widgets/mlabel.h"
 
 #include <QLabel>
 #include <QMetaMethod>

@@ -1,5 +1,5 @@
 #include "testfixture.h"
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QtTest>
 

@@ -3,12 +3,12 @@
 
 #include "consoleresources.h"
 #include "dialogs.h"
-#include "eqset.h"
+#include "eq/eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "mlabel.h"
 #include "testfixture.h"
 #include "upgraderig.h"
+#include "widgets/mlabel.h"
 
 #include <QLabel>
 #include <QLineEdit>

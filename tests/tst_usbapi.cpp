@@ -1,6 +1,6 @@
-#include "commpacket.h"
 #include "testfixture.h"
-#include "usbapi.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/usbapi.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 

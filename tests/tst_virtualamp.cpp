@@ -1,7 +1,7 @@
 // The virtual amplifier as a device: what each command does to its state, and what goes over the wire.
 
-#include "commpacket.h"
-#include "usbapi.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/usbapi.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 

@@ -4,9 +4,9 @@
 // went over the wire. Only tst_upgrade_firmware.cpp includes this.
 
 #include "dialogs.h"
-#include "eqset.h"
+#include "eq/eqset.h"
+#include "firmware/upgrade_firmware.h"
 #include "servicerig.h"
-#include "upgrade_firmware.h"
 
 #include <QFile>
 #include <QLabel>

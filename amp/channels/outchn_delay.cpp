@@ -1,15 +1,15 @@
-#include "outchn_delay.h"
+#include "channels/outchn_delay.h"
 
-#include "deviceinfo.h"
-#include "filterinput_lineedit.h"
+#include "channels/outchn_delay_values.h"
+#include "channels/speakernames.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "linktables.h"
-#include "mlabel.h"
-#include "numbercell.h"
-#include "outchn_delay_values.h"
-#include "speakernames.h"
-#include "windowchrome.h"
+#include "storage/linktables.h"
+#include "usbctrl/deviceinfo.h"
+#include "widgets/filterinput_lineedit.h"
+#include "widgets/mlabel.h"
+#include "widgets/numbercell.h"
+#include "widgets/windowchrome.h"
 
 #include <QLabel>
 #include <QMouseEvent>

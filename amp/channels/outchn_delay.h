@@ -6,8 +6,8 @@
 // the two halves of a bridged pair keep one delay and one phase.
 // Rows edit the channel records in place and announce; the main window refreshes and sends.
 
-#include "moveablewidget.h"
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
+#include "widgets/moveablewidget.h"
 
 #include <QRect>
 #include <QSize>

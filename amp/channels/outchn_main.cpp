@@ -1,16 +1,16 @@
-#include "outchn_main.h"
+#include "channels/outchn_main.h"
 
-#include "outchn_main_look.h"
-#include "outchn_main_values.h"
+#include "channels/outchn_main_look.h"
+#include "channels/outchn_main_values.h"
 
-#include "deviceinfo.h"
-#include "filterinput_lineedit.h"
+#include "channels/speakernames.h"
 #include "languagetables.h"
-#include "linktables.h"
-#include "mcheckbox.h"
-#include "mvolume.h"
-#include "numbercell.h"
-#include "speakernames.h"
+#include "storage/linktables.h"
+#include "usbctrl/deviceinfo.h"
+#include "widgets/filterinput_lineedit.h"
+#include "widgets/mcheckbox.h"
+#include "widgets/mvolume.h"
+#include "widgets/numbercell.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 // the live image at once and is announced; the main window sends it and repeats it on tied channels.
 // A strip never talks to the amplifier itself.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QFont>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "outchn_main.h"
+#include "channels/outchn_main.h"
 
 // The strip's geometry, fonts and frame: laid out in design pixels for the model's channel count.
 
-#include "outchn_main_look.h"
+#include "channels/outchn_main_look.h"
 
-#include "deviceinfo.h"
-#include "filterinput_lineedit.h"
 #include "layoutscale.h"
-#include "mcheckbox.h"
-#include "mvolume.h"
+#include "usbctrl/deviceinfo.h"
+#include "widgets/filterinput_lineedit.h"
+#include "widgets/mcheckbox.h"
+#include "widgets/mvolume.h"
 
 #include <QCheckBox>
 #include <QLabel>

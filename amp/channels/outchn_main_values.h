@@ -4,8 +4,8 @@
 // value read from the amplifier or a file that is no usable number. Showing never writes the record
 // back. Only outchn_main.cpp includes this.
 
-#include "linktables.h"
-#include "tvamparam.h"
+#include "storage/linktables.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "outchn_router.h"
+#include "channels/outchn_router.h"
 
-#include "filterinput_lineedit.h"
+#include "channels/outchn_router_look.h"
+#include "channels/outchn_router_rows.h"
+#include "channels/speakernames.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "mlabel.h"
-#include "numbercell.h"
-#include "outchn_router_look.h"
-#include "outchn_router_rows.h"
-#include "speakernames.h"
+#include "widgets/filterinput_lineedit.h"
+#include "widgets/mlabel.h"
+#include "widgets/numbercell.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,9 +5,9 @@
 // speaker position. Edits go straight into the channel records and are announced; the main window sends
 // them to the amplifier.
 
-#include "moveablewidget.h"
-#include "outchn_router_inuse.h"
-#include "tvamparam.h"
+#include "channels/outchn_router_inuse.h"
+#include "usbctrl/tvamparam.h"
+#include "widgets/moveablewidget.h"
 
 #include <QString>
 #include <QTimer>

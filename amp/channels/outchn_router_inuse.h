@@ -4,8 +4,8 @@
 // position other than 0 ("not used") is in use while an output channel holds it. Ids outside 1..24 are
 // never marked and read as free, so an id from the amplifier or a file never indexes past the flags.
 
-#include "speakernames.h"
-#include "tvamparam.h"
+#include "channels/speakernames.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QtGlobal>
 

@@ -3,8 +3,8 @@
 // The router's rows: which of them the connected model and the input source offer, and where each
 // row's level lives in a channel record. The window, its columns and the tests share these rules.
 
-#include "deviceinfo.h"
-#include "tvamparam.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QSize>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "speakernames.h"
+#include "channels/speakernames.h"
 
 #include "languagetables.h"
 

@@ -1,4 +1,4 @@
-#include "eqcurve.h"
+#include "eq/eqcurve.h"
 
 #include <cstring>
 

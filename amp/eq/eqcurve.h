@@ -2,7 +2,7 @@
 
 // One channel's curve on the EQ graph: its 33 filter views, their handles and the summed response.
 
-#include "filtermath.h"
+#include "dspmath/filtermath.h"
 
 #include <QColor>
 #include <QRect>

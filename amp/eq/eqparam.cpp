@@ -1,8 +1,8 @@
-#include "eqparam.h"
+#include "eq/eqparam.h"
 
-#include "filterinput_lineedit.h"
 #include "languagetables.h"
-#include "linktables.h"
+#include "storage/linktables.h"
+#include "widgets/filterinput_lineedit.h"
 
 #include <QDoubleValidator>
 #include <QFontMetrics>
@@ -50,8 +50,8 @@ int fittingPixelSize(QFont font, int start, const QString &text, int width)
 
 // A band's own controls live in files of their own so that each stays readable; they are compiled
 // here, after the pieces they share with the panel.
-#include "eqparam_bandcontrols.h"
-#include "eqparam_filterinput.h"
+#include "eq/eqparam_bandcontrols.h"
+#include "eq/eqparam_filterinput.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // boxes, a vertical gain slider and an on/off toggle. Every edit goes straight into the channel's band
 // record and is announced; channels tied by Link EQ or a bridge also hear the change as a difference.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "eqset.h"
+#include "eq/eqset.h"
 
 #include "languagetables.h"
 

@@ -1,8 +1,8 @@
-#include "eqwin.h"
+#include "eq/eqwin.h"
 
-#include "deviceinfo.h"
 #include "layoutscale.h"
-#include "linktables.h"
+#include "storage/linktables.h"
+#include "usbctrl/deviceinfo.h"
 
 #include <QDebug>
 #include <QMouseEvent>

@@ -4,9 +4,9 @@
 // seen, the current channel's filters as handles to drag (frequency and gain) or wheel (Q, slope), and
 // a column of channel buttons. Edits go straight into the image's records and are announced.
 
-#include "eqcurve.h"
-#include "eqwin_chn.h"
-#include "wheelnotches.h"
+#include "eq/eqcurve.h"
+#include "eq/eqwin_chn.h"
+#include "widgets/wheelnotches.h"
 
 #include <QPixmap>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "eqwin_chn.h"
+#include "eq/eqwin_chn.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "mhlpf.h"
+#include "eq/mhlpf.h"
 
-#include "filterinput_lineedit.h"
-#include "filtermath.h"
+#include "dspmath/filtermath.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "linktables.h"
+#include "storage/linktables.h"
+#include "widgets/filterinput_lineedit.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

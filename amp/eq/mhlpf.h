@@ -5,7 +5,7 @@
 // announced; the main window sends them. When the main window re-fills the panel from a record, the
 // fill is never taken for an edit.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QString>
 #include <QWidget>

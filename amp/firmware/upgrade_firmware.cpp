@@ -1,15 +1,15 @@
-#include "upgrade_firmware.h"
-#include "upgrade_firmware_look.h"
-#include "upgrade_firmware_models.h"
+#include "firmware/upgrade_firmware.h"
+#include "firmware/upgrade_firmware_look.h"
+#include "firmware/upgrade_firmware_models.h"
 
 #include "dialogs.h"
-#include "dspctrlservice.h"
-#include "eqset.h"
+#include "eq/eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "mlabel.h"
-#include "tvamparam.h"
-#include "windowchrome.h"
+#include "usbctrl/dspctrlservice.h"
+#include "usbctrl/tvamparam.h"
+#include "widgets/mlabel.h"
+#include "widgets/windowchrome.h"
 
 #include <QCloseEvent>
 #include <QFile>

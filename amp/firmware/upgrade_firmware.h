@@ -8,8 +8,8 @@
 // Everything runs on the GUI thread; the short pauses between chunks keep the progress bar and the
 // status text moving.
 
-#include "commpacket.h"
-#include "moveablewidget.h"
+#include "usbctrl/commpacket.h"
+#include "widgets/moveablewidget.h"
 
 #include <QString>
 

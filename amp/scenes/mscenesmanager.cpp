@@ -1,15 +1,15 @@
-#include "mscenesmanager.h"
+#include "scenes/mscenesmanager.h"
 
-#include "commpacket.h"
-#include "deviceinfo.h"
 #include "dialogs.h"
-#include "dspctrlservice.h"
-#include "eqset.h"
+#include "eq/eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "mlabel.h"
-#include "mscenesmanager_com.h"
-#include "windowchrome.h"
+#include "presets/mscenesmanager_com.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/dspctrlservice.h"
+#include "widgets/mlabel.h"
+#include "widgets/windowchrome.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

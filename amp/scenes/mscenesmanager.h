@@ -6,8 +6,8 @@
 // amplifier, and the window cannot be closed until it ends. The progress bar keeps moving in the pauses
 // between transfers.
 
-#include "moveablewidget.h"
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
+#include "widgets/moveablewidget.h"
 
 #include <QString>
 #include <QTimer>

@@ -1,13 +1,13 @@
 // The scene manager's file operations: one slot to or from a single-scene file, all slots to or from
 // an all-scenes file.
 
-#include "mscenesmanager.h"
+#include "scenes/mscenesmanager.h"
 
 #include "dialogs.h"
-#include "dspctrlservice.h"
 #include "languagetables.h"
-#include "mscenesmanager_com.h"
-#include "scenefiles.h"
+#include "presets/mscenesmanager_com.h"
+#include "presets/scenefiles.h"
+#include "usbctrl/dspctrlservice.h"
 
 #include <QLabel>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "filterinput_lineedit.h"
+#include "widgets/filterinput_lineedit.h"
 
-#include "stepformat.h"
+#include "widgets/stepformat.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 // and writes the parameter. The box is read-only except while it handles a key, so the mouse alone
 // never leaves it half-edited.
 
-#include "wheelnotches.h"
+#include "widgets/wheelnotches.h"
 
 #include <QLineEdit>
 #include <QString>

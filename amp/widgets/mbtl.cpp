@@ -1,4 +1,4 @@
-#include "mbtl.h"
+#include "widgets/mbtl.h"
 
 #include "layoutscale.h"
 

@@ -1,4 +1,4 @@
-#include "mcheckbox.h"
+#include "widgets/mcheckbox.h"
 
 #include "layoutscale.h"
 

@@ -1,4 +1,4 @@
-#include "mlabel.h"
+#include "widgets/mlabel.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "moveablewidget.h"
+#include "widgets/moveablewidget.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

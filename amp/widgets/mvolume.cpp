@@ -1,8 +1,8 @@
-#include "mvolume.h"
+#include "widgets/mvolume.h"
 
 #include "layoutscale.h"
-#include "mvolume_knob.h"
-#include "mvolume_numdb.h"
+#include "widgets/mvolume_knob.h"
+#include "widgets/mvolume_numdb.h"
 
 #include <QPainter>
 

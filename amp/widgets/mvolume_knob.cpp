@@ -1,4 +1,4 @@
-#include "mvolume_knob.h"
+#include "widgets/mvolume_knob.h"
 
 #include "layoutscale.h"
 

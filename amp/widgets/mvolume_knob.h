@@ -3,7 +3,7 @@
 // The rotary half of the volume control: dragged round its centre or turned with the wheel.
 // The knob sweeps 300 degrees, from -60 (range minimum) to 240 (range maximum), drawn clockwise.
 
-#include "wheelnotches.h"
+#include "widgets/wheelnotches.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "mvolume_numdb.h"
+#include "widgets/mvolume_numdb.h"
 
 #include "layoutscale.h"
-#include "mvolume_knob.h"
-#include "stepformat.h"
+#include "widgets/mvolume_knob.h"
+#include "widgets/stepformat.h"
 
 #include <QDoubleValidator>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // The numeric half of the volume control: the level in dB in a framed box, typed into or stepped with
 // the wheel and the arrow keys. Whatever the user commits is clamped to the range and announced once.
 
-#include "wheelnotches.h"
+#include "widgets/wheelnotches.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "numbercell.h"
+#include "widgets/numbercell.h"
 
-#include "filterinput_lineedit.h"
-#include "stepformat.h"
+#include "widgets/filterinput_lineedit.h"
+#include "widgets/stepformat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "stepformat.h"
+#include "widgets/stepformat.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "wheelnotches.h"
+#include "widgets/wheelnotches.h"
 
 #include <QWheelEvent>
 

@@ -1,7 +1,7 @@
-#include "windowchrome.h"
+#include "widgets/windowchrome.h"
 
 #include "layoutscale.h"
-#include "mlabel.h"
+#include "widgets/mlabel.h"
 
 #include <QLabel>
 

@@ -4,7 +4,7 @@
 // amplifier was last known to have: every synchronised image and every slot read or written here lands
 // in it, and the main window asks it whether the live scene has drifted from it before closing.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QObject>
 

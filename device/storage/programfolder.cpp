@@ -1,4 +1,4 @@
-#include "programfolder.h"
+#include "storage/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

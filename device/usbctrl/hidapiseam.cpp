@@ -1,4 +1,4 @@
-#include "hidseam.h"
+#include "usbctrl/hidseam.h"
 
 #include <hidapi.h>
 

@@ -3,7 +3,7 @@
 // The USB HID transport: finds the amplifier, opens and closes it, and performs the one primitive all
 // traffic is built on: write one 64-byte packet and wait for its 64-byte reply.
 
-#include "hidseam.h"
+#include "usbctrl/hidseam.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,20 +2,21 @@
 
 // The one object through which the console talks to the amplifier: it owns the USB transport, builds
 // a command from the live image for every edit, moves blocks in chunks, and synchronises the whole
-// image after a connection. It is also the thin progress bar of the current block transfer.
+// image after a connection. It says how far the current block transfer has come; the top bar's thin
+// progress bar shows it.
 
-#include "commpacket.h"
-#include "rateofprogress.h"
-#include "tvamparam.h"
-#include "usbapi.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/rateofprogress.h"
+#include "usbctrl/tvamparam.h"
+#include "usbctrl/usbapi.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdint>
 
-class dspctrlservice : public QWidget {
+class dspctrlservice : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPollStatusBytes = 40;
@@ -25,7 +26,7 @@ public:
     static constexpr uint32_t kSyncSysAndPairsBytes = kSysBytes + kChannelPairs * kChnPairBytes; // 12072
     static constexpr uint32_t kPairsBytes = kChannelPairs * kChnPairBytes;                       // 11976
 
-    explicit dspctrlservice(QWidget *parent = nullptr);
+    explicit dspctrlservice(QObject *parent = nullptr);
     ~dspctrlservice() override;
 
     float progress = kProgressStart;
@@ -44,9 +45,9 @@ public:
     // A pause that keeps the console alive: timers, repaints and input run, the thread sleeps between
     // them, and it lasts at least `ms` milliseconds.
     static void WaitMs(int ms);
-    // Multiplies every WaitMs pause; one scaled below 1 ms only handles the events already waiting. The pauses give a real amplifier time to
-    // store, recall or restart; suites that run hundreds of operations on the virtual amplifier, which
-    // needs no such time, shorten them. 1 (the default) everywhere else.
+    // Multiplies every WaitMs pause; one scaled below 1 ms only handles the events already waiting. The
+    // pauses give a real amplifier time to store, recall or restart; suites that run hundreds of operations
+    // on the virtual amplifier, which needs no such time, shorten them. 1 (the default) everywhere else.
     static void setPauseScale(double factor);
 
     // ---- request primitives ----
@@ -96,13 +97,12 @@ signals:
     void updateSceneParams(tvam_param *scene);
     void updateSubInfo();
     void usbstatuschanged(bool connected);
+    // The bar's fraction changed (checked on the 10 ms tick); a view repaints only then.
+    void progressChanged(float fraction);
 
 public slots:
     void Event10Ms();
     void slot_usbstatuschanged(bool s);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     enum class Progress { None, Fraction, Rate };
@@ -139,6 +139,7 @@ private:
     QByteArray m_transferBuf;
     int m_transferSize = kParamBytes;
     QTimer m_repaintTimer;
+    float m_shownFraction = -1.0f; // the fraction last announced
     RateOfProgress *m_rate;
 };
 

@@ -5,7 +5,7 @@
 // group repeat EQ edits; a bridged pair (2k, 2k + 1, both holding k + 1 in linkBTL) ties both ways.
 // Link X and Link EQ survive a restart in config.dat; bridges always start undone.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QVector>
 

@@ -1,8 +1,8 @@
-#include "linktables.h"
+#include "storage/linktables.h"
 
-#include "deviceinfo.h"
-#include "programfolder.h"
-#include "wholefile.h"
+#include "storage/programfolder.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/wholefile.h"
 
 #include <QFile>
 #include <QtEndian>

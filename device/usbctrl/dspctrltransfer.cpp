@@ -2,7 +2,7 @@
 // between chunks. A transfer either completes with every chunk checked, or leaves its destination as
 // it was.
 
-#include "dspctrlservice.h"
+#include "usbctrl/dspctrlservice.h"
 
 #include <QDebug>
 

@@ -1,10 +1,9 @@
-#include "dspctrlservice.h"
+#include "usbctrl/dspctrlservice.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +16,6 @@ namespace {
 dspctrlservice *g_service = nullptr;
 
 constexpr uint32_t kRemoteResetCode = 0x60000103;
-
-const QColor kBarColor(0, 127, 255);
-constexpr int kBarFillAlpha = 199;
 
 void logPacketWords(const CommPacket &p)
 {
@@ -36,8 +32,8 @@ dspctrlservice *dspctrl()
     return g_service;
 }
 
-dspctrlservice::dspctrlservice(QWidget *parent)
-    : QWidget(parent), m_usbPtr(&m_usb), m_transferBuf(kParamBytes, '\0'), m_repaintTimer(this),
+dspctrlservice::dspctrlservice(QObject *parent)
+    : QObject(parent), m_usbPtr(&m_usb), m_transferBuf(kParamBytes, '\0'), m_repaintTimer(this),
       m_rate(new RateOfProgress(this))
 {
     std::memset(&m_recvImage, 0, sizeof(m_recvImage));
@@ -57,7 +53,7 @@ dspctrlservice::~dspctrlservice()
     disconnect(m_usbPtr, nullptr, this, nullptr);
 }
 
-// ---- slots and painting ------------------------------------------------------------------------------
+// ---- slots and progress ----------------------------------------------------------------------------
 
 void dspctrlservice::slot_usbstatuschanged(bool s)
 {
@@ -67,7 +63,13 @@ void dspctrlservice::slot_usbstatuschanged(bool s)
 
 void dspctrlservice::Event10Ms()
 {
-    update();
+    // The progress is written from several places (the transfers, the preset procedures' byte
+    // counter); the tick notices a change wherever it came from, and says nothing while it stays.
+    const float f = barFraction();
+    if (f == m_shownFraction)
+        return;
+    m_shownFraction = f;
+    emit progressChanged(f);
 }
 
 float dspctrlservice::barFraction() const
@@ -84,19 +86,6 @@ float dspctrlservice::barFraction() const
             f = float(m_rate->done) / float(m_rate->total);
     }
     return std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
-}
-
-void dspctrlservice::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setPen(kBarColor);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const int fill = int(width() * barFraction()) - 1;
-    if (fill > 0) {
-        QColor c = kBarColor;
-        c.setAlpha(kBarFillAlpha);
-        p.fillRect(QRect(0, 0, fill, height() - 1), c);
-    }
 }
 
 // ---- connection --------------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
-#include "deviceinfo.h"
+#include "usbctrl/deviceinfo.h"
 
-#include "programfolder.h"
-#include "tvamparam.h"
-#include "wholefile.h"
+#include "storage/programfolder.h"
+#include "usbctrl/tvamparam.h"
+#include "usbctrl/wholefile.h"
 
 #include <algorithm>
 #include <iterator>

@@ -7,7 +7,7 @@
 // Writing goes through a temporary file that replaces the target only once every byte is on disk, so a
 // failed save never costs the installer the file that was there before.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QString>
 #include <QVector>

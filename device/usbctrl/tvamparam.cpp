@@ -1,4 +1,4 @@
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 // evaluated per plot column, how frequency and gain map to pixels, and the clamps every filter edit
 // passes through. Display only: the amplifier receives the records themselves, never these curves.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QVector>
 

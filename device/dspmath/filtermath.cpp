@@ -1,4 +1,4 @@
-#include "filtermath.h"
+#include "dspmath/filtermath.h"
 
 #include <algorithm>
 #include <climits>

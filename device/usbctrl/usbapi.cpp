@@ -1,6 +1,6 @@
-#include "usbapi.h"
+#include "usbctrl/usbapi.h"
 
-#include "commpacket.h"
+#include "usbctrl/commpacket.h"
 
 #include <QDateTime>
 #include <QDebug>

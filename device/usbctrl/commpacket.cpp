@@ -1,4 +1,4 @@
-#include "commpacket.h"
+#include "usbctrl/commpacket.h"
 
 #include <QDebug>
 

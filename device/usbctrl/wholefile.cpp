@@ -1,4 +1,4 @@
-#include "wholefile.h"
+#include "usbctrl/wholefile.h"
 
 #include <QSaveFile>
 

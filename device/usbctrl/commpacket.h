@@ -4,7 +4,7 @@
 // reply of the same layout. This header fixes the codes, the checksum, the reply checks, the framing in
 // HID reports and the chunk layout of block transfers; it holds no state.
 
-#include "tvamparam.h"
+#include "usbctrl/tvamparam.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "scenefiles.h"
+#include "presets/scenefiles.h"
 
-#include "wholefile.h"
+#include "usbctrl/wholefile.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "rateofprogress.h"
+#include "usbctrl/rateofprogress.h"
 
 void RateOfProgress::start(uint32_t bytes)
 {

@@ -1,7 +1,7 @@
-#include "mscenesmanager_com.h"
+#include "presets/mscenesmanager_com.h"
 
-#include "commpacket.h"
-#include "dspctrlservice.h"
+#include "usbctrl/commpacket.h"
+#include "usbctrl/dspctrlservice.h"
 
 #include <cstring>
 

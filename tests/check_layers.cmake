@@ -1,0 +1,43 @@
+cmake_minimum_required(VERSION 3.16)
+
+# The device library and the virtual amplifier must build without a window system: no file of theirs
+# may include a Qt Gui or Widgets header, nor a header of the console's user interface. Run as a test:
+#   cmake -DSOURCE_DIR=<repo> -DGUI_DIRS=<QtGui include dirs> -DWIDGETS_DIRS=<...> -P check_layers.cmake
+
+set(forbidden_dirs ${GUI_DIRS} ${WIDGETS_DIRS})
+set(module_headers)
+foreach(dir IN LISTS forbidden_dirs)
+    # Only a module's own folder holds its class headers (QPainter, QWidget, ...); the common Qt include
+    # root is on both lists and holds none of them.
+    get_filename_component(name "${dir}" NAME)
+    if(name STREQUAL "QtGui" OR name STREQUAL "QtWidgets")
+        file(GLOB headers RELATIVE "${dir}" "${dir}/*")
+        list(APPEND module_headers ${headers})
+    endif()
+endforeach()
+list(LENGTH module_headers known)
+if(known LESS 100)
+    message(FATAL_ERROR "found only ${known} Gui and Widgets headers in '${forbidden_dirs}': cannot check")
+endif()
+
+file(GLOB_RECURSE ui_headers RELATIVE "${SOURCE_DIR}/amp" "${SOURCE_DIR}/amp/*.h")
+file(GLOB_RECURSE checked "${SOURCE_DIR}/device/*.h" "${SOURCE_DIR}/device/*.cpp" "${SOURCE_DIR}/sim/*.h"
+     "${SOURCE_DIR}/sim/*.cpp")
+set(found "")
+foreach(source IN LISTS checked)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header "${line}")
+        if(header MATCHES "^Qt(Gui|Widgets)/" OR header IN_LIST module_headers OR header IN_LIST ui_headers)
+            file(RELATIVE_PATH where "${SOURCE_DIR}" "${source}")
+            string(APPEND found "\n  ${where}: ${header}")
+        endif()
+    endforeach()
+endforeach()
+# The virtual amplifier's demo entry point runs the console itself, so it is the one exception.
+string(REGEX REPLACE "\n  sim/demomain.cpp: [^\n]*" "" found "${found}")
+if(found)
+    message(FATAL_ERROR "the device library or the virtual amplifier includes user-interface headers:${found}")
+endif()
+list(LENGTH checked files)
+message(STATUS "${files} files of the device library and the virtual amplifier include no Gui or Widgets header")

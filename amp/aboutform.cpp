@@ -97,7 +97,7 @@ AboutForm::AboutForm()
     refreshText();
     // The main window gives the real place; this size only makes the dialog whole on its own.
     resize(int(layoutX(kDialogWidth)), int(layoutY(kDialogHeight)));
-    layoutChildren();
+    layoutContent();
 }
 
 void AboutForm::refreshText()
@@ -128,10 +128,10 @@ void AboutForm::resizeEvent(QResizeEvent *)
 {
     // The event does not go on to the base: the drag strip keeps its zero width, so the dialog stays
     // where the main window put it over its content.
-    layoutChildren();
+    layoutContent();
 }
 
-void AboutForm::layoutChildren()
+void AboutForm::layoutContent()
 {
     const int w = int(designX(width()));
     const int h = int(designY(height()));

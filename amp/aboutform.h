@@ -37,12 +37,13 @@ public slots:
     void slot_onOK();
 
 protected:
+    // The dialog does not place itself: the main window puts it over its content. Its resize handling
+    // is its own, so the drag strip keeps no width.
     void resizeEvent(QResizeEvent *event) override;
+    void layoutContent() override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void layoutChildren();
-
     mLabel *m_close;
     mLabel *m_title;
     QWidget *m_body;

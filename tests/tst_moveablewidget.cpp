@@ -1,3 +1,4 @@
+#include "layoutscale.h"
 #include "testfixture.h"
 #include "widgets/moveablewidget.h"
 
@@ -15,6 +16,26 @@ const QRect kStartGeometry(100, 100, 300, 200);
 class probeWindow : public MoveableWidget {
 public:
     using MoveableWidget::resizeEvent;
+};
+
+// A window that places itself. Its one child fills it, so the child shows where the last layout put
+// things; what the child looked like when the show prepared the window is kept as well.
+class placedWindow : public MoveableWidget {
+public:
+    explicit placedWindow(const QSize &shown) : MoveableWidget(kTitleRowHeight), m_shown(shown) {}
+
+    QWidget *content() const { return m_content; }
+    QRect contentWhenPrepared() const { return m_prepared; }
+
+protected:
+    QSize shownSize() const override { return m_shown; }
+    void layoutContent() override { m_content->setGeometry(rect()); }
+    void prepareShown() override { m_prepared = m_content->geometry(); }
+
+private:
+    QSize m_shown;
+    QWidget *m_content = new QWidget(this);
+    QRect m_prepared;
 };
 
 // QTest's widget mouse move only moves the cursor, which reaches no widget without a held button the
@@ -47,6 +68,9 @@ private slots:
     void stripFollowsResize();
     void centreOnDesktop_data();
     void centreOnDesktop();
+    void placedWindowOnShow_data();
+    void placedWindowOnShow();
+    void placedWindowFollowsResize();
 
 private:
     static void showAt(MoveableWidget &w, const QRect &geometry);
@@ -194,6 +218,51 @@ void tst_moveablewidget::centreOnDesktop()
     showAt(w, QRect(QPoint(7, 9), window));
     w.centreOnDesktop();
     QCOMPARE(w.geometry(), QRect(expected, window));
+}
+
+void tst_moveablewidget::placedWindowOnShow_data()
+{
+    QTest::addColumn<QSize>("shown"); // invalid: the window keeps the size it was given
+    QTest::addColumn<QSize>("expected");
+
+    QTest::addRow("takes its own size") << QSize(400, 300) << QSize(400, 300);
+    QTest::addRow("keeps the size it was given") << QSize() << kStartGeometry.size();
+}
+
+void tst_moveablewidget::placedWindowOnShow()
+{
+    QFETCH(QSize, shown);
+    QFETCH(QSize, expected);
+
+    const QRect desktop = QApplication::desktop()->geometry();
+    const QRect placed(MoveableWidget::centredPosition(desktop, expected), expected);
+    placedWindow w(shown);
+    w.setGeometry(kStartGeometry);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.geometry(), placed);
+    // Laid out at the size it shows with, and prepared only after that layout.
+    QCOMPARE(w.content()->geometry(), QRect(QPoint(), expected));
+    QCOMPARE(w.contentWhenPrepared(), QRect(QPoint(), expected));
+    QCOMPARE(w.dragStrip(), QRect(0, 0, expected.width(), int(layoutY(MoveableWidget::kTitleRowHeight))));
+
+    // Every show places the window again, wherever it was dragged to in between.
+    w.hide();
+    w.move(placed.topLeft() + QPoint(77, 55));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.geometry(), placed);
+}
+
+void tst_moveablewidget::placedWindowFollowsResize()
+{
+    placedWindow w(QSize(400, 300));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    w.resize(333, 222);
+    QCOMPARE(w.content()->geometry(), QRect(0, 0, 333, 222));
+    QCOMPARE(w.dragStrip(), QRect(0, 0, 333, int(layoutY(MoveableWidget::kTitleRowHeight))));
 }
 
 SORVANTI_TEST_MAIN(tst_moveablewidget)

@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -27,7 +26,6 @@ namespace {
 // Design units (1920 x 1080 canvas) of the window.
 constexpr int kWindowWidth = 930;
 constexpr int kWindowHeightPerRow = 65;
-constexpr int kTitleBarHeight = 36;
 const QRect kTitleRect(9, 6, 160, 29);
 constexpr int kTableLeft = 39;
 constexpr int kTableSideSpace = 2 * kTableLeft;
@@ -361,8 +359,8 @@ void outchn_delay_out::resizeEvent(QResizeEvent *event)
 // Window
 
 outchn_delay::outchn_delay()
-    : m_title(new mLabel(this)), m_close(new mLabel(this)), m_titleBar(new QLabel(this)),
-      m_frame(new QWidget(this)), m_header(nullptr)
+    : MoveableWidget(kTitleRowHeight), m_title(new mLabel(this)), m_close(new mLabel(this)),
+      m_titleBar(new QLabel(this)), m_frame(new QWidget(this)), m_header(nullptr)
 {
     styleWindowChrome(this, {m_titleBar, m_frame, m_title, m_close});
 
@@ -382,8 +380,7 @@ outchn_delay::outchn_delay()
     connect(m_close, &mLabel::onclicked, this, &outchn_delay::slot_onclicked_close);
 
     retranslate();
-    resize(windowSize());
-    layoutChildren();
+    fitToShownSize();
 }
 
 outchn_delay_out *outchn_delay::row(int i) const
@@ -411,7 +408,7 @@ void outchn_delay::refresh()
 {
     for (outchn_delay_out *row : m_rows)
         row->refresh();
-    applyShowLayout();
+    placeAsShown();
 }
 
 void outchn_delay::retranslate()
@@ -429,8 +426,7 @@ void outchn_delay::adaptToDevice(bool skipRelayout)
         m_rows[size_t(i)]->setVisible(i < n);
     if (skipRelayout)
         return;
-    resize(windowSize());
-    layoutChildren();
+    fitToShownSize();
 }
 
 void outchn_delay::slot_onclicked_close(int, QString)
@@ -505,27 +501,12 @@ void outchn_delay::slot_outphasechanged(int ci)
         emit outphasechanged(partner);
 }
 
-void outchn_delay::showEvent(QShowEvent *event)
+QSize outchn_delay::shownSize() const
 {
-    MoveableWidget::showEvent(event);
-    applyShowLayout();
+    return windowSize();
 }
 
-void outchn_delay::applyShowLayout()
-{
-    resize(windowSize());
-    layoutChildren();
-    centreOnDesktop();
-}
-
-void outchn_delay::resizeEvent(QResizeEvent *event)
-{
-    MoveableWidget::resizeEvent(event);
-    setDragStripHeight(int(layoutY(kTitleBarHeight)));
-    layoutChildren();
-}
-
-void outchn_delay::layoutChildren()
+void outchn_delay::layoutContent()
 {
     const int w = qRound(designX(width()));
     const int h = qRound(designY(height()));

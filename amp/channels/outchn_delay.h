@@ -157,12 +157,10 @@ public slots:
     void slot_outphasechanged(int ci);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    QSize shownSize() const override;
+    void layoutContent() override;
 
 private:
-    void layoutChildren();
-    void applyShowLayout();
     // Announces the delay row ci now holds, after giving it to the other half of ci's bridged pair
     // unless that half has moved already; marks what moved.
     void announceDelay(int ci, std::array<bool, kChannelCount> &moved);

@@ -316,7 +316,7 @@ void outchn_router_out::paintEvent(QPaintEvent *event)
 
 // ---- window ----
 
-outchn_router::outchn_router()
+outchn_router::outchn_router() : MoveableWidget(kTitleRowHeight)
 {
     setWindowTitle(QStringLiteral("Router"));
     setAutoFillBackground(true);
@@ -389,7 +389,7 @@ void outchn_router::refresh()
     for (int ci = 0; ci < count; ++ci)
         m_columns[ci]->refill();
     slot_speakerTypeChanged();
-    showHandling();
+    placeAsShown();
 }
 
 void outchn_router::retranslate()
@@ -419,7 +419,7 @@ void outchn_router::adaptToDevice(bool skipRelayout)
 {
     applyRowVisibility();
     if (!skipRelayout)
-        layoutWindow();
+        layoutContent();
 }
 
 void outchn_router::slot_onclicked_close(int idx, QString text)
@@ -458,31 +458,26 @@ void outchn_router::slot_speakerTypeChanged()
         column->hideSpeakerPositionsInUse();
 }
 
-void outchn_router::showEvent(QShowEvent *event)
-{
-    MoveableWidget::showEvent(event);
-    showHandling();
-}
-
 void outchn_router::resizeEvent(QResizeEvent *event)
 {
-    MoveableWidget::resizeEvent(event);
-    setDragStripHeight(scaledY(kTitleBarHeight));
+    // The background image follows the window's size.
     QPalette pal = palette();
     const QPixmap background = resPixmap(kBackgroundImage, size());
     if (!background.isNull())
         pal.setBrush(QPalette::Window, QBrush(background));
     setPalette(pal);
-    layoutWindow();
+    MoveableWidget::resizeEvent(event);
 }
 
-void outchn_router::showHandling()
+QSize outchn_router::shownSize() const
 {
     const QSize design = windowDesignSize();
-    resize(scaledX(design.width()), scaledY(design.height()));
-    layoutWindow();
+    return QSize(scaledX(design.width()), scaledY(design.height()));
+}
+
+void outchn_router::prepareShown()
+{
     applyRowStripes();
-    centreOnDesktop();
 }
 
 void outchn_router::applyRowVisibility()
@@ -499,7 +494,7 @@ void outchn_router::applyRowVisibility()
     }
 }
 
-void outchn_router::layoutWindow()
+void outchn_router::layoutContent()
 {
     const double dw = designX(width());
     const double dh = designY(height());

@@ -18,7 +18,6 @@ class QLabel;
 class QPaintEvent;
 class QPushButton;
 class QResizeEvent;
-class QShowEvent;
 class QSlider;
 class filterinput_lineedit;
 class mLabel;
@@ -176,12 +175,13 @@ public slots:
     void slot_speakerTypeChanged();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    QSize shownSize() const override;
+    void layoutContent() override;
+    // The row stripes follow the input source the window opens on.
+    void prepareShown() override;
 
 private:
-    void showHandling();
-    void layoutWindow();
     void applyRowVisibility();
     void applyRowStripes();
     void setInputHeaders();

@@ -1,57 +1,18 @@
 #include "eq/eqparam.h"
 
+#include "eq/eqparam_shared.h"
 #include "languagetables.h"
 #include "storage/linktables.h"
 #include "widgets/filterinput_lineedit.h"
 
-#include <QDoubleValidator>
-#include <QFontMetrics>
-#include <QIntValidator>
-#include <QKeyEvent>
+#include <QFont>
 #include <QLabel>
-#include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QSlider>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-const QString kWhiteTextStyle = QStringLiteral("color:white;background:transparent;");
-const QString kFontFamily = QStringLiteral("Microsoft YaHei");
-constexpr int kInputRows = 4; // number, frequency, Q, gain
-constexpr int kSmallestFontPx = 1;
-// The +12 and -12 marks lie this share of the slider's height above and below its middle.
-constexpr double kMarkShare = 0.465;
-
-// The differences only travel to the log of linked channels; one taken from a record that held no
-// number means nothing, so it is sent as no change.
-float difference(float now, float before)
-{
-    const float d = now - before;
-    return std::isfinite(d) ? d : 0.0f;
-}
-
-// The largest pixel size, up to `start`, at which `text` fits `width`.
-int fittingPixelSize(QFont font, int start, const QString &text, int width)
-{
-    int px = std::max(kSmallestFontPx, start);
-    for (; px > kSmallestFontPx; --px) {
-        font.setPixelSize(px);
-        if (QFontMetrics(font).horizontalAdvance(text) <= width)
-            break;
-    }
-    return px;
-}
-
-} // namespace
-
-// A band's own controls live in files of their own so that each stays readable; they are compiled
-// here, after the pieces they share with the panel.
-#include "eq/eqparam_bandcontrols.h"
-#include "eq/eqparam_filterinput.h"
+using eqparamshared::difference;
+using eqparamshared::fittingPixelSize;
 
 namespace {
 
@@ -83,7 +44,7 @@ eqParam::eqParam(QWidget *parent) : QWidget(parent)
     for (int r = 0; r < CaptionCount; ++r) {
         auto *caption = new QLabel(this);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        caption->setStyleSheet(kWhiteTextStyle);
+        caption->setStyleSheet(QString::fromLatin1(eqparamshared::kWhiteTextStyle));
         m_captions[size_t(r)] = caption;
     }
     for (int b = 0; b < kPeqBands; ++b) {
@@ -301,9 +262,9 @@ void eqParam::resizeEvent(QResizeEvent *event)
     // Each caption is one input row high, centred on what it names: the input rows, the slider's
     // +12, 0 and -12 marks, and the toggles.
     const int captionW = columnX(1);
-    const double rowH = inputH / double(kInputRows);
+    const double rowH = inputH / double(filterInput::kRows);
     const double sliderMiddle = inputH + sliderH / 2.0;
-    const double markOffset = sliderH * kMarkShare;
+    const double markOffset = sliderH * filterGain::kMarkShare;
     const double centres[CaptionCount] = {rowH / 2.0,
                                           rowH * 1.5,
                                           rowH * 2.5,
@@ -321,7 +282,7 @@ void eqParam::resizeEvent(QResizeEvent *event)
 
 void eqParam::fitCaptionFonts()
 {
-    QFont font(kFontFamily);
+    QFont font(QString::fromLatin1(eqparamshared::kFontFamily));
     font.setBold(true);
     for (QLabel *caption : m_captions) {
         // Long captions of other languages shrink on their own rather than being cut.

@@ -16,9 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QResizeEvent>
 #include <QSettings>
-#include <QShowEvent>
 #include <QStringList>
 #include <QtEndian>
 
@@ -98,10 +96,11 @@ uint32_t firmwareWordSum(const uint8_t *image, int size)
 }
 
 upgrade_firmware::upgrade_firmware()
-    : m_titleBar(new QLabel(this)), m_frame(new QWidget(this)), m_title(new mLabel(this)),
-      m_close(new mLabel(this)), m_caption(new QLabel(this)), m_path(new QLineEdit(this)),
-      m_browse(new eqBtn(BrowseButton, this)), m_upgrade(new eqBtn(UpgradeButton, this)),
-      m_progress(new QProgressBar(this)), m_status(new QLabel(this))
+    : MoveableWidget(kTitleRowHeight), m_titleBar(new QLabel(this)), m_frame(new QWidget(this)),
+      m_title(new mLabel(this)), m_close(new mLabel(this)), m_caption(new QLabel(this)),
+      m_path(new QLineEdit(this)), m_browse(new eqBtn(BrowseButton, this)),
+      m_upgrade(new eqBtn(UpgradeButton, this)), m_progress(new QProgressBar(this)),
+      m_status(new QLabel(this))
 {
     styleWindowChrome(this, {m_titleBar, m_frame, m_title, m_close});
     m_caption->setStyleSheet(QString::fromLatin1(kTextStyle));
@@ -134,7 +133,7 @@ upgrade_firmware::upgrade_firmware()
 
     retranslate();
     resize(int(layoutX(kWindowWidth)), int(layoutY(kWindowHeight)));
-    layoutChildren();
+    layoutContent();
 }
 
 // ---- mode, captions, layout --------------------------------------------------------------------------
@@ -187,7 +186,7 @@ void upgrade_firmware::setButtonsEnabled(bool on)
     m_upgrade->setEnabled(on);
 }
 
-void upgrade_firmware::layoutChildren()
+void upgrade_firmware::layoutContent()
 {
     const int w = qRound(designX(width()));
     const int h = qRound(designY(height()));
@@ -203,20 +202,6 @@ void upgrade_firmware::layoutChildren()
     }
     m_browse->setFont(scaledFont(kButtonFontSize));
     m_upgrade->setFont(scaledFont(kButtonFontSize, true));
-}
-
-void upgrade_firmware::showEvent(QShowEvent *event)
-{
-    MoveableWidget::showEvent(event);
-    layoutChildren();
-    centreOnDesktop();
-}
-
-void upgrade_firmware::resizeEvent(QResizeEvent *event)
-{
-    MoveableWidget::resizeEvent(event);
-    setDragStripHeight(int(layoutY(kTitleBarHeight)));
-    layoutChildren();
 }
 
 void upgrade_firmware::closeEvent(QCloseEvent *event)

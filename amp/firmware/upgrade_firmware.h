@@ -21,8 +21,6 @@ class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QResizeEvent;
-class QShowEvent;
 class dspctrlservice;
 class eqBtn;
 class mLabel;
@@ -89,8 +87,8 @@ public slots:
     void slot_onclose(int i, QString title);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    // The window keeps the size the main window gives it; each show only lays it out and centres it.
+    void layoutContent() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -106,7 +104,6 @@ private:
     void refuseImage(const QString &text);
     void setButtonsEnabled(bool on);
     void applyTitle();
-    void layoutChildren();
 
     int m_mode = ModeAmplifier;
     std::vector<uint8_t> m_image; // allocated on the first upgrade, kept for the window's life

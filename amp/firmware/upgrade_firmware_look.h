@@ -17,7 +17,6 @@ namespace firmwarelook {
 
 constexpr int kWindowWidth = 939;
 constexpr int kWindowHeight = 496;
-constexpr int kTitleBarHeight = 36;
 constexpr QRect kTitleRect(12, 4, 400, 29);
 constexpr QRect kCaptionRect(60, 80, 600, 34);
 constexpr QRect kPathRect(60, 122, 610, 46);

@@ -15,7 +15,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
-#include <QResizeEvent>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -26,7 +25,6 @@ namespace {
 // Design units (1920 x 1080 canvas) of the window.
 constexpr int kWindowWidth = 945;
 constexpr int kWindowHeight = 480;
-constexpr int kTitleBarHeight = 36;
 const QRect kTitleRect(12, 4, 400, 29);
 
 constexpr int kContentLeft = 60;
@@ -122,10 +120,10 @@ int percentOf(double fraction)
 } // namespace
 
 mScenesManager::mScenesManager()
-    : m_titleBar(new QLabel(this)), m_frame(new QWidget(this)), m_title(new mLabel(this)),
-      m_close(new mLabel(this)), m_current(new QLabel(this)), m_selectedLabel(new QLabel(this)),
-      m_status(new QLabel(this)), m_progress(new QProgressBar(this)), m_com(new mScenesManager_com(this)),
-      m_progressTimer(this)
+    : MoveableWidget(kTitleRowHeight), m_titleBar(new QLabel(this)), m_frame(new QWidget(this)),
+      m_title(new mLabel(this)), m_close(new mLabel(this)), m_current(new QLabel(this)),
+      m_selectedLabel(new QLabel(this)), m_status(new QLabel(this)), m_progress(new QProgressBar(this)),
+      m_com(new mScenesManager_com(this)), m_progressTimer(this)
 {
     styleWindowChrome(this, {m_titleBar, m_frame, m_title, m_close});
     connect(m_close, &mLabel::onclicked, this, &mScenesManager::slot_onclose);
@@ -160,7 +158,7 @@ mScenesManager::mScenesManager()
     m_progressTimer.setInterval(kProgressMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &mScenesManager::slot_Event10Ms);
 
-    resize(int(layoutX(kWindowWidth)), int(layoutY(kWindowHeight)));
+    resize(shownSize());
     refresh();
 }
 
@@ -275,6 +273,22 @@ void mScenesManager::layoutPresets()
     }
 }
 
+QSize mScenesManager::shownSize() const
+{
+    return QSize(int(layoutX(kWindowWidth)), int(layoutY(kWindowHeight)));
+}
+
+void mScenesManager::layoutContent()
+{
+    layoutChildren();
+    layoutPresets();
+}
+
+void mScenesManager::prepareShown()
+{
+    refresh();
+}
+
 void mScenesManager::layoutChildren()
 {
     const int w = qRound(designX(width()));
@@ -304,10 +318,6 @@ void mScenesManager::layoutChildren()
 void mScenesManager::showEvent(QShowEvent *event)
 {
     MoveableWidget::showEvent(event);
-    resize(int(layoutX(kWindowWidth)), int(layoutY(kWindowHeight)));
-    layoutChildren();
-    refresh();
-    centreOnDesktop();
     m_progressTimer.start();
 }
 
@@ -315,14 +325,6 @@ void mScenesManager::hideEvent(QHideEvent *event)
 {
     m_progressTimer.stop();
     MoveableWidget::hideEvent(event);
-}
-
-void mScenesManager::resizeEvent(QResizeEvent *event)
-{
-    MoveableWidget::resizeEvent(event);
-    setDragStripHeight(int(layoutY(kTitleBarHeight)));
-    layoutChildren();
-    layoutPresets();
 }
 
 void mScenesManager::slot_Event10Ms()

@@ -81,7 +81,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
     // Refused while an operation runs, whoever asks (the close label or the window manager).
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    QSize shownSize() const override;
+    void layoutContent() override;
+    // The captions and slot states are read again each time the window opens.
+    void prepareShown() override;
 
 private:
     void recallSelected();

@@ -1,11 +1,21 @@
 #include "widgets/moveablewidget.h"
 
+#include "layoutscale.h"
+
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
+
+#include <algorithm>
 
 MoveableWidget::MoveableWidget() : QWidget(nullptr, Qt::FramelessWindowHint) {}
+
+MoveableWidget::MoveableWidget(int titleRowHeight)
+    : QWidget(nullptr, Qt::FramelessWindowHint), m_titleRowHeight(std::max(0, titleRowHeight))
+{
+}
 
 void MoveableWidget::setDragStripHeight(int height)
 {
@@ -22,6 +32,38 @@ QPoint MoveableWidget::centredPosition(const QRect &desktop, const QSize &window
 void MoveableWidget::centreOnDesktop()
 {
     move(centredPosition(QApplication::desktop()->geometry(), size()));
+}
+
+QSize MoveableWidget::shownSize() const
+{
+    return QSize();
+}
+
+void MoveableWidget::layoutContent() {}
+
+void MoveableWidget::prepareShown() {}
+
+void MoveableWidget::fitToShownSize()
+{
+    const QSize shown = shownSize();
+    if (shown.isValid())
+        resize(shown);
+    // A hidden window gets its resize event only when it is shown; its children must fit now.
+    layoutContent();
+}
+
+void MoveableWidget::placeAsShown()
+{
+    fitToShownSize();
+    prepareShown();
+    centreOnDesktop();
+}
+
+void MoveableWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (placesItself())
+        placeAsShown();
 }
 
 void MoveableWidget::mousePressEvent(QMouseEvent *event)
@@ -60,4 +102,8 @@ void MoveableWidget::resizeEvent(QResizeEvent *event)
         return;
     m_dragRect.setLeft(0);
     m_dragRect.setWidth(event->size().width());
+    if (!placesItself())
+        return;
+    setDragStripHeight(int(layoutY(m_titleRowHeight)));
+    layoutContent();
 }

@@ -2,6 +2,7 @@
 
 #include "layoutscale.h"
 #include "widgets/mlabel.h"
+#include "widgets/moveablewidget.h"
 
 #include <QLabel>
 
@@ -9,8 +10,8 @@
 
 namespace {
 
-// Design units (1920 x 1080 canvas).
-constexpr int kTitleBarHeight = 36;
+// Design units (1920 x 1080 canvas). The title bar is the window's title row, which it is dragged by.
+constexpr int kTitleBarHeight = MoveableWidget::kTitleRowHeight;
 constexpr int kCloseRightOffset = 42;
 constexpr int kCloseTop = 6;
 constexpr int kCloseWidth = 36;

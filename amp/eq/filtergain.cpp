@@ -1,18 +1,16 @@
-#pragma once
+#include "eq/filtergain.h"
 
-// filterGain and filterEnable, compiled as part of eqparam.cpp: include them there only, after the
-// shared pieces.
+#include <QPainter>
+#include <QSlider>
 
-const QColor filterEnable::kRingOff(66, 66, 66);
-const QColor filterEnable::kRingOn(255, 255, 255);
-const QColor filterEnable::kFillOff(99, 99, 99);
-const QColor filterEnable::kFillOn(255, 127, 0);
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 // A handle this share of the slider's height tall puts its centre on the +12 and -12 marks at both
 // ends of the range.
-constexpr double kHandleShare = 1.0 - 2.0 * kMarkShare;
+constexpr double kHandleShare = 1.0 - 2.0 * filterGain::kMarkShare;
 constexpr int kSmallestHandlePx = 4;
 constexpr double kHandleAspect = 3.0; // width over height
 constexpr double kHandleWidthShare = 0.75;
@@ -24,9 +22,6 @@ const QString kSliderStyle = QStringLiteral(
     "QSlider::handle:vertical{border-image:url(:/res/imgs/Selected.png);height:%3px;margin:0px -%4px;}");
 constexpr float kTenthsPerDb = 10.0f;
 constexpr double kDbPerTenth = 0.1;
-
-constexpr double kToggleDiameterShare = 0.46;
-constexpr double kTogglePen = 2.0;
 
 } // namespace
 
@@ -95,36 +90,4 @@ void filterGain::paintEvent(QPaintEvent *)
         const int row = int(y);
         p.drawLine(0, row, width(), row);
     }
-}
-
-// ---------------------------------------------------------------------------------------------------
-// filterEnable
-
-filterEnable::filterEnable(QWidget *parent) : QWidget(parent) {}
-
-void filterEnable::setOn(bool on)
-{
-    m_on = on;
-    update();
-}
-
-void filterEnable::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_on = !m_on;
-    emit enableChanged(m_index, m_on);
-    update();
-}
-
-void filterEnable::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_on ? kRingOn : kRingOff, kTogglePen));
-    p.setBrush(m_on ? kFillOn : kFillOff);
-    const double d = height() * kToggleDiameterShare;
-    p.drawEllipse(QRectF(width() / 2.0 - d / 2.0, height() / 2.0 - d / 2.0, d, d));
 }

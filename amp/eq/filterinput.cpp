@@ -1,6 +1,20 @@
-#pragma once
+#include "eq/filterinput.h"
 
-// filterInput, compiled as part of eqparam.cpp: include it there only, after the shared pieces.
+#include "eq/eqparam_shared.h"
+#include "widgets/filterinput_lineedit.h"
+
+#include <QDoubleValidator>
+#include <QFont>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+using eqparamshared::difference;
+using eqparamshared::fittingPixelSize;
 
 const QColor filterInput::kGeqFreqColour(155, 155, 255);
 
@@ -47,7 +61,7 @@ filterInput::filterInput(QWidget *parent) : QWidget(parent), m_number(new QLabel
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_number->setAlignment(Qt::AlignCenter);
-    m_number->setStyleSheet(kWhiteTextStyle);
+    m_number->setStyleSheet(QString::fromLatin1(eqparamshared::kWhiteTextStyle));
 
     const QString normal = QString::fromLatin1(filterinput_lineedit::kDefaultNormalStyle);
     const QString focus = QString::fromLatin1(filterinput_lineedit::kDefaultFocusStyle);
@@ -275,11 +289,11 @@ bool filterInput::eventFilter(QObject *watched, QEvent *event)
 void filterInput::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const double rowH = height() / double(kInputRows);
+    const double rowH = height() / double(kRows);
     auto rowTop = [rowH](int r) { return int(std::lround(r * rowH)); };
     const int boxW = std::max(0, width() - kBoxGap);
 
-    QFont font(kFontFamily);
+    QFont font(QString::fromLatin1(eqparamshared::kFontFamily));
     font.setWeight(kBoxFontWeight);
     font.setPixelSize(fittingPixelSize(font, int(rowH * kBoxFontShare), kWidestFreqText, boxW - 2 * kBoxGap));
     m_number->setFont(font);

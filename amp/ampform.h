@@ -144,7 +144,8 @@ private:
     // The filter record fi (0..32) of channel ci.
     paramfilter *filterOf(int ci, int fi) const;
     void logChannelVolume(int ci) const;
-    // Every editor and window that signals this one, so its destructor can cut them off first.
+    // Everything that may signal this window (its children and the secondary windows), so that its
+    // destructor can cut them off first.
     QList<QObject *> signalSources() const;
 
     static ampform *s_instance;

@@ -23,6 +23,7 @@
 #include "widgets/mvolume.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,7 +31,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -44,20 +44,26 @@ const char kMuteStyle[] = "QPushButton{border-image:url(:/res/imgs/volon.png);}"
                           "QPushButton:checked{border-image:url(:/res/imgs/volclose.png);"
                           "background-color:rgb(79,159,239);}";
 
-void exitProcess(int code)
+// The close command leaves through the event loop rather than ending the process on the spot: the
+// start-up code then deletes the main window, and with it every window and the transport, which
+// closes the amplifier, before the application object goes.
+void endEventLoop(int code)
 {
-    std::exit(code);
+    QCoreApplication::exit(code);
 }
 
 } // namespace
 
+ampform *ampform::s_instance = nullptr;
+
 ampform *ampform::instance()
 {
-    static ampform *window = new ampform;
-    return window;
+    if (!s_instance)
+        s_instance = new ampform;
+    return s_instance;
 }
 
-ampform::ampform() : QMainWindow(nullptr), m_exit(exitProcess)
+ampform::ampform() : QMainWindow(nullptr), m_exit(endEventLoop)
 {
     loadConfigFile();
     qDebug("amp started!");
@@ -90,11 +96,39 @@ ampform::ampform() : QMainWindow(nullptr), m_exit(exitProcess)
     selectChannelFromStrip(0);
 }
 
-ampform::~ampform() = default;
+ampform::~ampform()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+    m_settle.stop();
+    // From here on nothing may call back into this window: the children go only once it is no longer
+    // an ampform, and a signal one of them sends on its way out would land in a half-destroyed object.
+    for (QObject *source : signalSources())
+        disconnect(source, nullptr, this, nullptr);
+    // The secondary windows have no parent (the firmware window and the about dialog only while shown).
+    // They go first, while the service they talk to is still whole; the top bar takes the service and
+    // its transport with it among this window's children.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_about, m_scenes, m_firmware, m_delay, m_router})
+        delete w;
+    m_about = nullptr;
+    m_scenes = nullptr;
+    m_firmware = nullptr;
+    m_delay = nullptr;
+    m_router = nullptr;
+}
+
+QList<QObject *> ampform::signalSources() const
+{
+    QList<QObject *> sources = findChildren<QObject *>();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about})
+        if (w)
+            sources << w;
+    return sources;
+}
 
 dspctrlservice *ampform::service() const
 {
-    return dspctrl();
+    return m_topBar->service();
 }
 
 int ampform::outputCount() const
@@ -430,6 +464,8 @@ bool ampform::closeConsole()
             return false;
     }
     service()->CloseUsb();
+    // Leaving: until the event loop has ended, the top bar must not open the amplifier again.
+    service()->pollEnabled = false;
     SaveImageFile();
     m_exit(0);
     return true;

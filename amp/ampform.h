@@ -7,6 +7,7 @@
 
 #include "usbctrl/tvamparam.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -40,8 +41,11 @@ public:
     static constexpr const char *kDebugWord = "kwarp";
     static constexpr char kDebugExitLetter = 'q';
 
-    // The program's one main window, created on first use.
+    // The program's one main window, created on first use. Its owner (the start-up code) deletes it
+    // once the event loop has ended; the next call after that makes a new one.
     static ampform *instance();
+    // Takes the five secondary windows, the top bar with the control service and its transport (which
+    // closes the amplifier) with it.
     ~ampform() override;
 
     bool isDebugMode() const { return m_debugMode; }
@@ -65,8 +69,11 @@ public:
     mScenesManager *sceneManager() const { return m_scenes; }
     upgrade_firmware *firmwareWindow() const { return m_firmware; }
     AboutForm *aboutDialog() const { return m_about; }
+    // The top bar's control service, the program's one.
     dspctrlservice *service() const;
-    // Ends the process the way the close command does (tests replace it so the process survives).
+    // What the close command does last: by default it ends the event loop with the code, so that the
+    // start-up code returns through its normal road and deletes this window. Tests replace it so the
+    // window survives.
     void setExitHandler(void (*handler)(int code)) { m_exit = handler; }
 
 public slots:
@@ -137,6 +144,11 @@ private:
     // The filter record fi (0..32) of channel ci.
     paramfilter *filterOf(int ci, int fi) const;
     void logChannelVolume(int ci) const;
+    // Everything that may signal this window (its children and the secondary windows), so that its
+    // destructor can cut them off first.
+    QList<QObject *> signalSources() const;
+
+    static ampform *s_instance;
 
     int m_separatorY = 0;
     menuindex *m_topBar = nullptr;

@@ -16,10 +16,14 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 int runConsole(QApplication &app)
 {
-    ampform *window = ampform::instance();
+    // However the event loop ends (the close command, the window manager, the session), the window
+    // goes here, before the application object: its windows, the top bar, the control service and the
+    // transport go with it, and the transport closes the amplifier.
+    const std::unique_ptr<ampform> window(ampform::instance());
     // The screen that holds the window, whole (not just its free area), as the window is centred on it.
     QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
     if (!screen)
@@ -58,12 +62,15 @@ int runSelfTest()
     if (images == 0)
         failed << QStringLiteral("no images compiled in");
 
-    ampform *window = ampform::instance();
-    window->resize(kMainWindowWidth, kMainWindowHeight);
-    window->show();
-    QCoreApplication::processEvents();
-    if (window->grab().isNull())
-        failed << QStringLiteral("the main window did not paint");
+    {
+        // Gone before the scratch folder and the application object, as after a normal run.
+        const std::unique_ptr<ampform> window(ampform::instance());
+        window->resize(kMainWindowWidth, kMainWindowHeight);
+        window->show();
+        QCoreApplication::processEvents();
+        if (window->grab().isNull())
+            failed << QStringLiteral("the main window did not paint");
+    }
 
     if (!failed.isEmpty()) {
         std::fprintf(stderr, "self-test failed: %s\n", qPrintable(failed.join(QStringLiteral(", "))));

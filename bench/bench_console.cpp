@@ -112,5 +112,5 @@ int main(int argc, char *argv[])
     amp.unplug();
     app.processEvents();
     std::fflush(stdout);
-    std::_Exit(pass ? 0 : 2); // the main window lives to the end of the process, as in the product
+    std::_Exit(pass ? 0 : 2); // the figures are taken; the console's teardown is no part of them
 }

@@ -2,6 +2,8 @@
 
 // A control service talking to a fresh virtual amplifier, with the live image and sub-output record
 // reset to their defaults. The service goes before the amplifier, as a console goes before the cable.
+// It is the program's service (dspctrl(), which the scene and firmware procedures use) unless another
+// service already lives; one rig at a time, then.
 
 #include "testimages.h"
 #include "usbctrl/dspctrlservice.h"

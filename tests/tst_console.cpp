@@ -185,6 +185,8 @@ void tst_console::cleanupTest()
     // failure never takes the next tests with it.
     m_amp->clearFaults();
     m_amp->setLatencyMs(0);
+    // A close command this window survived (the exit handler keeps it) has stopped the connection checks.
+    m_win->service()->pollEnabled = true;
     for (int k = 0; k < ampform::kBridgeToggles; ++k) {
         if (linkBTL[2 * k] != 0) {
             m_win->bridgeToggle(k)->setChecked(false);
@@ -227,7 +229,7 @@ void tst_console::cleanupTest()
 
 void tst_console::cleanupTestCase()
 {
-    // The window lives to the end of the process, as in the product; only the cable goes.
+    // The one window serves the whole run and lives to the end of the process; only the cable goes.
     m_amp->unplug();
 }
 
@@ -631,8 +633,10 @@ void tst_console::closing()
     }
     QCOMPARE(!dialogs::shown().isEmpty(), asked);
     QCOMPARE(g_exitCode, exits ? 0 : 1000);
-    // Leaving releases the amplifier and keeps the image.
+    // Leaving releases the amplifier, for good: nothing opens it again before the loop has ended.
     QCOMPARE(m_win->service()->RefreshUsbStatus(), !exits);
+    QCOMPARE(m_win->service()->pollEnabled, !exits);
+    // And it keeps the image.
     QCOMPARE(QFile::exists(programFilePath(QStringLiteral("q7.dat"))), exits);
     if (exits)
         QCOMPARE(readRaw(programFilePath(QStringLiteral("q7.dat"))), bytesOf(*liveParam()));

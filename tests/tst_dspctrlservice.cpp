@@ -96,6 +96,7 @@ private slots:
     void requestCmdDataCopiesReply();
     void presetCommandsReachDevice();
     void connectionOperations();
+    void oneProgramService();
     void barFraction_data();
     void barFraction();
     void barPainting();
@@ -278,6 +279,30 @@ void tst_dspctrlservice::connectionOperations()
     rig.svc->CloseUsb();
     QVERIFY(!rig.svc->RefreshUsbStatus());
     QCOMPARE(spy.count(), 4);
+}
+
+void tst_dspctrlservice::oneProgramService()
+{
+    QCOMPARE(dspctrl(), nullptr);
+    {
+        serviceRig rig;
+        QCOMPARE(dspctrl(), rig.svc.get());
+        {
+            // A second service talks to the amplifier on its own but never takes the program's place.
+            dspctrlservice second;
+            QCOMPARE(dspctrl(), rig.svc.get());
+            QVERIFY(second.SetUsbConnection(true));
+            QVERIFY(second.dspSync());
+            QCOMPARE(dspctrl(), rig.svc.get());
+        }
+        // Its end leaves the program's service where it was.
+        QCOMPARE(dspctrl(), rig.svc.get());
+        QVERIFY(dspctrl()->SetUsbConnection(true));
+    }
+    // Never a destroyed one; the next service made becomes the program's.
+    QCOMPARE(dspctrl(), nullptr);
+    dspctrlservice next;
+    QCOMPARE(dspctrl(), &next);
 }
 
 void tst_dspctrlservice::barFraction_data()

@@ -85,6 +85,37 @@ int blockSize(uint32_t code)
 
 enum ExtraFault { SlotEchoMismatch = 100, PairEchoMismatch = 101 };
 
+// The block transfer a nested request interrupts: a whole image, or one channel pair.
+constexpr int kOuterSlot = 8, kOuterPair = 1; // a stored preset, not the current one
+constexpr int kNestAtChunk = 10;
+constexpr int kSyncRow = -1; // a row that nests a whole synchronisation instead of one block operation
+
+// What the console asked, by code and word offset, leaving out the single control commands a nested
+// operation may send before its block (those are whole exchanges and never split a chunk).
+QVector<QPair<uint32_t, uint32_t>> blockRequests(const sim::VirtualAmp &amp)
+{
+    QVector<QPair<uint32_t, uint32_t>> out;
+    for (const sim::WireRecord &r : amp.wireLog()) {
+        CommPacket p;
+        std::memcpy(&p, r.bytes.constData(), kPacketBytes);
+        if (r.fromConsole && p.CmdCode != CmdCode_SceneIndex_Trans)
+            out.append({p.CmdCode, p.Data[0]});
+    }
+    return out;
+}
+
+QVector<QPair<uint32_t, uint32_t>> outerRequests(uint16_t pid)
+{
+    QVector<QPair<uint32_t, uint32_t>> out;
+    const bool whole = pid == kPidWholeImage;
+    if (!whole)
+        out.append({CmdCode_ChnPair_ReadSel, uint32_t(kOuterSlot)});
+    const uint32_t code = whole ? CmdCode_AllParam_Read : CmdCode_ChnPair_Read;
+    for (int k = 0; k < chunkCount(whole ? kParamBytes : kChnPairBytes); ++k)
+        out.append({code, uint32_t(k * kChunkWords)});
+    return out;
+}
+
 } // namespace
 
 class tst_dspsync : public sorvantiTestCase {
@@ -100,6 +131,8 @@ private slots:
     void blockOperationsSucceed();
     void pairArgumentsOutOfRange();
     void wholeImageProgress();
+    void nestedBlockTransferRefused_data();
+    void nestedBlockTransferRefused();
 };
 
 void tst_dspsync::syncLandsImage_data()
@@ -307,6 +340,86 @@ void tst_dspsync::wholeImageProgress()
     QVERIFY(rig.svc->RequestAllParam(&image));
     QCOMPARE(seen, 188 * 32 / 12004.0f);
     QCOMPARE(rig.svc->progress, 1.0f);
+}
+
+void tst_dspsync::nestedBlockTransferRefused_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("pid");
+    for (int op = 0; op < int(blockOps().size()); ++op)
+        QTest::addRow("%s", blockOps()[size_t(op)].name) << op << int(blockOps()[size_t(op)].pid);
+    QTest::addRow("dspSync, whole-image device") << kSyncRow << int(kPidWholeImage);
+    QTest::addRow("dspSync, channel-pair device") << kSyncRow << int(kPidChannelPairs);
+}
+
+void tst_dspsync::nestedBlockTransferRefused()
+{
+    QFETCH(int, op);
+    QFETCH(int, pid);
+    serviceRig rig{uint16_t(pid)};
+    markDevice(*rig.amp, 0);
+    QVERIFY(rig.svc->SetUsbConnection(true));
+    const bool whole = pid == kPidWholeImage;
+    const uint32_t outerCode = whole ? CmdCode_AllParam_Read : CmdCode_ChnPair_Read;
+
+    const bool writes = op != kSyncRow && (blockOps()[size_t(op)].code == CmdCode_FxParam_TransferWrite ||
+                                           blockOps()[size_t(op)].code == CmdCode_ChnPair_Write);
+    QByteArray buffer = writes
+                            ? bytesOf(markedScene(-11.0f))
+                            : QByteArray(op == kSyncRow ? 0 : blockSize(blockOps()[size_t(op)].code), '\xA5');
+    const QByteArray bufferBefore = buffer;
+    const QByteArray slotBefore = bytesOf(rig.amp->slot(8));
+    const auto runNested = [&] {
+        return op == kSyncRow ? rig.svc->dspSync() : blockOps()[size_t(op)].run(*rig.svc, buffer);
+    };
+    QSignalSpy images(rig.svc.get(), &dspctrlservice::updateSceneParams);
+
+    // A click or a timer handled in one of the outer transfer's chunk pauses asks for another transfer.
+    bool outerDone = false;
+    bool nestedRan = false;
+    bool nestedDuringOuter = false;
+    bool nestedResult = true;
+    rig.amp->setRequestObserver([&](const CommPacket &req) {
+        if (req.CmdCode != outerCode || req.Data[0] != uint32_t(kNestAtChunk * kChunkWords) || nestedRan)
+            return;
+        nestedRan = true;
+        QTimer::singleShot(0, rig.svc.get(), [&] {
+            nestedDuringOuter = !outerDone;
+            nestedResult = runNested();
+        });
+    });
+    rig.svc->rateOfProgress()->start(kChnPairBytes);
+    tvam_param outer;
+    std::memset(&outer, 0, sizeof(outer));
+    const bool outerOk =
+        whole ? rig.svc->RequestAllParam(&outer) : rig.svc->ReadChnPair(kOuterSlot, kOuterPair, &outer.scene);
+    outerDone = true;
+    rig.amp->setRequestObserver({});
+
+    QVERIFY(nestedRan);
+    QVERIFY(nestedDuringOuter);
+    QVERIFY(!nestedResult);
+    // The outer transfer went through whole, and not one chunk of anything else came between its chunks.
+    QVERIFY(outerOk);
+    QCOMPARE(blockRequests(*rig.amp), outerRequests(uint16_t(pid)));
+    if (whole) {
+        QCOMPARE(bytesOf(outer), bytesOf(rig.amp->image()));
+    } else {
+        const tvam_scene slot = rig.amp->slot(kOuterSlot);
+        QCOMPARE(bytesOf(outer.scene.outchn[2 * kOuterPair]), bytesOf(slot.outchn[2 * kOuterPair]));
+        QCOMPARE(bytesOf(outer.scene.outchn[2 * kOuterPair + 1]), bytesOf(slot.outchn[2 * kOuterPair + 1]));
+        // Its byte count is its own: the refused one started no count of its own.
+        QCOMPARE(rig.svc->rateOfProgress()->done, uint32_t(kChnPairBytes));
+        QVERIFY(rig.svc->rateOfProgress()->finished);
+    }
+    // The refused one touched nothing it would have read or written, and announced nothing.
+    QCOMPARE(buffer, bufferBefore);
+    QCOMPARE(bytesOf(rig.amp->slot(8)), slotBefore);
+    QCOMPARE(images.count(), 0);
+
+    // Once the outer one has ended, the same request goes through.
+    QVERIFY(!rig.svc->blockTransferRunning());
+    QVERIFY(runNested());
 }
 
 SORVANTI_TEST_MAIN(tst_dspsync)

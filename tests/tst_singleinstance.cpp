@@ -1,14 +1,30 @@
+#include "aboutform.h"
+#include "ampform.h"
+#include "channels/outchn_delay.h"
+#include "channels/outchn_router.h"
+#include "console.h"
+#include "consoleresources.h"
+#include "firmware/upgrade_firmware.h"
+#include "menuindex.h"
+#include "scenes/mscenesmanager.h"
 #include "singleinstance.h"
+#include "storage/programfolder.h"
 #include "testfixture.h"
+#include "usbctrl/dspctrlservice.h"
+#include "virtualamp.h"
+#include "virtualhidbus.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <cstdio>
@@ -22,13 +38,17 @@
 // --hold-guard <key>: runs as the program does; a second copy returns at once, a first one says "ready"
 // and keeps running until its input ends or it is killed.
 // --send <key> <hex of UTF-8>: delivers one message as a second copy.
+// --run-console <how>: the real console on a virtual amplifier, left the way <how> names once it has
+// synchronised; then it prints one line saying what is left of it.
 // Without arguments it runs the tests, with its own application object as the first copy under its own key.
 
 namespace {
 
 const char *const kHoldGuard = "--hold-guard";
 const char *const kSend = "--send";
+const char *const kRunConsole = "--run-console";
 const char *const kReady = "ready";
+const char *const kLeftReport = "left:";
 constexpr int kSendDelivered = 0;
 constexpr int kSendFailed = 1;
 constexpr int kChildTimeoutMs = 30000;
@@ -77,6 +97,98 @@ int sendOnce(int &argc, char **argv, const QString &key, const QByteArray &hex)
     SingleInstance app(argc, argv, key);
     const QByteArray utf8 = QByteArray::fromHex(hex);
     return app.sendMessage(QString::fromUtf8(utf8.constData(), utf8.size())) ? kSendDelivered : kSendFailed;
+}
+
+// The virtual bus, counting the handles the console opens and closes.
+int g_opened = 0;
+int g_closed = 0;
+
+hid_device *countingOpen(unsigned short vendorId, unsigned short productId, const wchar_t *serial)
+{
+    hid_device *dev = sim::VirtualHidBus::seam()->hid_open(vendorId, productId, serial);
+    g_opened += dev ? 1 : 0;
+    return dev;
+}
+
+void countingClose(hid_device *dev)
+{
+    ++g_closed;
+    sim::VirtualHidBus::seam()->hid_close(dev);
+}
+
+// The ways a console is left: its close command (the top bar's close button), also with every
+// secondary window open, the window manager's close, and an event loop ended from outside (a session
+// that ends).
+void leaveConsole(ampform *window, const QByteArray &how)
+{
+    if (how == "windows-open") {
+        // The firmware window and the about dialog become the main window's children once shown.
+        for (int command : {menuindex::CmdScene, menuindex::CmdRouter, menuindex::CmdDelay,
+                            menuindex::CmdUpgrade, menuindex::CmdAbout})
+            window->slot_indexSelected(command, QString());
+    }
+    if (how == "close-command" || how == "windows-open")
+        window->topBar()->onclicked_slot_win(menuindex::WinClose, QString());
+    else if (how == "window-manager")
+        window->windowHandle()->close();
+    else
+        QCoreApplication::quit();
+}
+
+int runConsoleAndLeave(int &argc, char **argv, const QByteArray &how)
+{
+    testfixture::prepareProcess(argv[0]);
+    SingleInstance app(argc, argv, testKey("console"));
+    static hidseam counting = *sim::VirtualHidBus::seam();
+    counting.hid_open = countingOpen;
+    counting.hid_close = countingClose;
+    setHidSeam(&counting);
+    sim::VirtualAmp amp(kPidWholeImage, 0x6A00A331, 0x00010203, true);
+    initConsoleResources();
+
+    ampform *window = ampform::instance();
+    const QList<QPointer<QObject>> parts = {window,
+                                            window->routerWindow(),
+                                            window->delayWindow(),
+                                            window->firmwareWindow(),
+                                            window->sceneManager(),
+                                            window->aboutDialog(),
+                                            window->topBar(),
+                                            window->service(),
+                                            window->service()->usbApi()};
+    QTimer synchronised;
+    QObject::connect(&synchronised, &QTimer::timeout, [&] {
+        if (!window->topBar()->isSynchronised())
+            return;
+        synchronised.stop();
+        leaveConsole(window, how);
+    });
+    synchronised.start(menuindex::kTickMs);
+    const int code = runConsole(app);
+
+    const int alive = int(
+        std::count_if(parts.begin(), parts.end(), [](const QPointer<QObject> &p) { return !p.isNull(); }));
+    std::printf("%s code=%d alive=%d opened=%d closed=%d exits=%d service=%d q7=%d\n", kLeftReport, code,
+                alive, g_opened, g_closed, sim::VirtualHidBus::instance().exitCount(), dspctrl() ? 1 : 0,
+                QFile::exists(programFilePath(QStringLiteral("q7.dat"))) ? 1 : 0);
+    std::fflush(stdout);
+    return code;
+}
+
+// "key=value" pairs of the child's report line; empty when it printed none.
+QMap<QString, int> leftReport(const QByteArray &output)
+{
+    QMap<QString, int> report;
+    for (const QByteArray &line : output.split('\n')) {
+        if (!line.startsWith(kLeftReport))
+            continue;
+        for (const QByteArray &pair : line.mid(int(qstrlen(kLeftReport))).simplified().split(' ')) {
+            const QList<QByteArray> kv = pair.split('=');
+            if (kv.size() == 2)
+                report.insert(QString::fromLatin1(kv[0]), kv[1].toInt());
+        }
+    }
+    return report;
 }
 
 // Collects the debug lines while it lives, passing everything on to QtTest's own handler.
@@ -134,6 +246,8 @@ private slots:
     void messageRoundTrip();
     void silentConnectionIsDropped();
     void unusableLockFallsBackToSegment();
+    void leavingReleasesEverything_data();
+    void leavingReleasesEverything();
 
 private:
     QProcess *startChild(const QStringList &arguments);
@@ -321,6 +435,37 @@ void tst_singleinstance::unusableLockFallsBackToSegment()
     QVERIFY(!next.isRunning());
 }
 
+void tst_singleinstance::leavingReleasesEverything_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::addColumn<bool>("savesImage");
+    QTest::addRow("close command") << QByteArray("close-command") << true;
+    QTest::addRow("close command, every window open") << QByteArray("windows-open") << true;
+    QTest::addRow("window manager") << QByteArray("window-manager") << true;
+    QTest::addRow("event loop ends") << QByteArray("event-loop-ends") << false;
+}
+
+void tst_singleinstance::leavingReleasesEverything()
+{
+    QFETCH(QByteArray, how);
+    QFETCH(bool, savesImage);
+    QProcess *console = startChild({QLatin1String(kRunConsole), QString::fromLatin1(how)});
+    QVERIFY(finishesWith(console, 0));
+    const QMap<QString, int> left = leftReport(console->readAllStandardOutput());
+    // The console returned through its start-up code rather than ending on the spot.
+    QVERIFY2(!left.isEmpty(), "the console ended without returning from its event loop");
+    QCOMPARE(left.value(QStringLiteral("code"), -1), 0);
+    // The main window, the five secondary windows, the top bar, the service and the transport are gone,
+    // and the program's service with them.
+    QCOMPARE(left.value(QStringLiteral("alive"), -1), 0);
+    QCOMPARE(left.value(QStringLiteral("service"), -1), 0);
+    // Every handle opened was closed, and the HID layer released as often.
+    QVERIFY(left.value(QStringLiteral("opened")) >= 1);
+    QCOMPARE(left.value(QStringLiteral("closed")), left.value(QStringLiteral("opened")));
+    QCOMPARE(left.value(QStringLiteral("exits")), left.value(QStringLiteral("opened")));
+    QCOMPARE(left.value(QStringLiteral("q7"), -1), savesImage ? 1 : 0);
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -329,6 +474,8 @@ int main(int argc, char *argv[])
         return holdGuard(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 4 && qstrcmp(argv[1], kSend) == 0)
         return sendOnce(argc, argv, QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
+    if (argc >= 3 && qstrcmp(argv[1], kRunConsole) == 0)
+        return runConsoleAndLeave(argc, argv, QByteArray(argv[2]));
 
     // The copies this run starts inherit its HOME, so they too keep out of the user's folders.
     testfixture::prepareProcess(argv[0]);

@@ -42,7 +42,8 @@ dspctrlservice::dspctrlservice(QObject *parent)
     connect(m_usbPtr, &USBAPI::UsbHidStatusChanged, this, &dspctrlservice::slot_usbstatuschanged);
     connect(&m_repaintTimer, &QTimer::timeout, this, &dspctrlservice::Event10Ms);
     m_repaintTimer.start(kRepaintMs);
-    g_service = this;
+    if (!g_service)
+        g_service = this;
 }
 
 dspctrlservice::~dspctrlservice()

@@ -26,6 +26,7 @@ public:
     static constexpr uint32_t kSyncSysAndPairsBytes = kSysBytes + kChannelPairs * kChnPairBytes; // 12072
     static constexpr uint32_t kPairsBytes = kChannelPairs * kChnPairBytes;                       // 11976
 
+    // The first service made while the program has none becomes the program's (see dspctrl()).
     explicit dspctrlservice(QObject *parent = nullptr);
     ~dspctrlservice() override;
 
@@ -88,6 +89,10 @@ public:
     bool WriteChnPair(int slot, int pair, tvam_scene *src);
     bool RequestW5Param(tvam_w5param *dst);
     bool dspSync();
+    // A block transfer pumps events in its chunk pauses, so a click or a timer can ask for another one
+    // meanwhile. That one is refused (false, and a log line) rather than interleaving its chunks with
+    // the running one's; nothing it would have read or written is touched.
+    bool blockTransferRunning() const { return m_blockRunning; }
 
     // The fraction of the bar that is filled: the transfer's progress for whole-image devices, the
     // channel-pair byte count for channel-pair devices.
@@ -120,6 +125,8 @@ private:
         const char *transportFailure;
     };
     bool exchange();
+    // True (and logged) when another block transfer runs; the caller then returns false untouched.
+    bool blockRefused(const char *operation) const;
     bool chunkReplyOk(uint32_t code, const char *codeSuffix);
     bool readBlock(const BlockRead &op, void *dst);
     // Writes the block; with `echo`, each reply's data is collected there and offsets are checked.
@@ -141,9 +148,14 @@ private:
     QTimer m_repaintTimer;
     float m_shownFraction = -1.0f; // the fraction last announced
     RateOfProgress *m_rate;
+    bool m_blockRunning = false;
 };
 
-// The program's one control service (null until the top bar has created it).
+// The program's one control service: the first one made while there was none (the top bar's, in the
+// console), for as long as it lives; null before it and after it. A second service made while the
+// program's lives (a test's own, talking to another amplifier) works on its own transport but never
+// takes the program's place, and its end changes nothing here. A service made once the program's has
+// gone becomes the program's.
 dspctrlservice *dspctrl();
 
 // The status block of the last poll; the device owns its meaning and nothing here reads it.

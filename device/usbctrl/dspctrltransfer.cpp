@@ -15,7 +15,27 @@ bool slotAndPairValid(int slot, int pair)
     return slot >= 0 && slot < kPresetSlots && pair >= 0 && pair < kChannelPairs;
 }
 
+// Marks a block transfer as running for as long as it lives, whichever way the transfer ends.
+class runningBlock {
+public:
+    explicit runningBlock(bool &running) : m_running(running) { m_running = true; }
+    ~runningBlock() { m_running = false; }
+    runningBlock(const runningBlock &) = delete;
+    runningBlock &operator=(const runningBlock &) = delete;
+
+private:
+    bool &m_running;
+};
+
 } // namespace
+
+bool dspctrlservice::blockRefused(const char *operation) const
+{
+    if (!m_blockRunning)
+        return false;
+    qDebug("%s refused: another block transfer is running", operation);
+    return true;
+}
 
 bool dspctrlservice::chunkReplyOk(uint32_t code, const char *codeSuffix)
 {
@@ -62,6 +82,9 @@ bool dspctrlservice::readBlock(const BlockRead &op, void *dst)
 
 bool dspctrlservice::RequestAllParam(tvam_param *dst)
 {
+    if (blockRefused("RequestAllParam"))
+        return false;
+    const runningBlock running(m_blockRunning);
     qDebug("scenesize=%d", kParamBytes);
     const BlockRead op{CmdCode_AllParam_Read, kParamBytes, Progress::Fraction, "RequestAllParam ... 0", ""};
     if (!readBlock(op, m_transferBuf.data()))
@@ -73,6 +96,9 @@ bool dspctrlservice::RequestAllParam(tvam_param *dst)
 
 bool dspctrlservice::ReadSysParam(tvam_sys *dst)
 {
+    if (blockRefused("ReadSysParam"))
+        return false;
+    const runningBlock running(m_blockRunning);
     char *block = m_transferBuf.data() + kSysOffset;
     const BlockRead op{CmdCode_SysParam_Read, kSysBytes, Progress::Rate, nullptr, ""};
     if (!readBlock(op, block))
@@ -84,6 +110,9 @@ bool dspctrlservice::ReadSysParam(tvam_sys *dst)
 
 bool dspctrlservice::TransferReadScene(tvam_scene *dst)
 {
+    if (blockRefused("TransferReadScene"))
+        return false;
+    const runningBlock running(m_blockRunning);
     qDebug("scenesize=%d", kSceneBytes);
     QByteArray block(kSceneBytes, '\0');
     const BlockRead op{CmdCode_FxParam_TransferRead, kSceneBytes, Progress::Fraction, "RequestAllParam ... 0",
@@ -124,6 +153,9 @@ bool dspctrlservice::writeBlock(const BlockWrite &op, const void *src, void *ech
 
 bool dspctrlservice::WriteSceneCurr(const tvam_scene *src)
 {
+    if (blockRefused("WriteSceneCurr"))
+        return false;
+    const runningBlock running(m_blockRunning);
     qDebug("scenesize=%d", kSceneBytes);
     const BlockWrite op{CmdCode_FxParam_TransferWrite, kSceneBytes, Progress::Fraction,
                         "RequestAllParam ... 0"};
@@ -137,6 +169,10 @@ bool dspctrlservice::ReadChnPair(int slot, int pair, tvam_scene *dst)
 {
     if (!slotAndPairValid(slot, pair))
         return false;
+    // Refused before the selection goes out: it would redirect the running transfer's chunks.
+    if (blockRefused("ReadChnPair"))
+        return false;
+    const runningBlock running(m_blockRunning);
     const int32_t sel[2] = {slot, pair};
     if (!SendCtrlCmd(CmdCode_ChnPair_ReadSel, sel, sizeof(sel)))
         return false;
@@ -156,6 +192,9 @@ bool dspctrlservice::WriteChnPair(int slot, int pair, tvam_scene *src)
 {
     if (!slotAndPairValid(slot, pair))
         return false;
+    if (blockRefused("WriteChnPair"))
+        return false;
+    const runningBlock running(m_blockRunning);
     const int32_t sel[2] = {slot, pair};
     if (!SendCtrlCmd(CmdCode_ChnPair_WriteSel, sel, sizeof(sel)))
         return false;
@@ -180,6 +219,9 @@ bool dspctrlservice::WriteChnPair(int slot, int pair, tvam_scene *src)
 
 bool dspctrlservice::RequestW5Param(tvam_w5param *dst)
 {
+    if (blockRefused("RequestW5Param"))
+        return false;
+    const runningBlock running(m_blockRunning);
     tvam_w5param block;
     const BlockRead op{CmdCode_W5Param_Read, kW5Bytes, Progress::None, "Request W5 Param ... 0", ""};
     if (!readBlock(op, &block))
@@ -191,6 +233,10 @@ bool dspctrlservice::RequestW5Param(tvam_w5param *dst)
 bool dspctrlservice::dspSync()
 {
     if (!m_connected)
+        return false;
+    // Refused before it touches the receive image or the byte count the running transfer uses; each
+    // of its own transfers holds the guard in turn.
+    if (blockRefused("dspSync"))
         return false;
     const bool wholeImage = UsbPid() == kPidWholeImage;
     if (wholeImage) {

@@ -1,12 +1,12 @@
 #include "firmware/upgrade_firmware.h"
 #include "firmware/upgrade_firmware_look.h"
-#include "firmware/upgrade_firmware_models.h"
 
 #include "dialogs.h"
 #include "eq/eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "usbctrl/dspctrlservice.h"
+#include "usbctrl/modeltable.h"
 #include "usbctrl/tvamparam.h"
 #include "widgets/mlabel.h"
 #include "widgets/windowchrome.h"
@@ -29,7 +29,6 @@
 namespace {
 
 using namespace firmwarelook;
-using namespace firmwaremodels;
 
 // ---- the procedure ----
 constexpr int kConnectAttempts = 30;
@@ -61,6 +60,9 @@ const char *const kAmpFolderKey = "AmpFirwarePwd";
 const char *const kRemoteFolderKey = "SpdifFirwarePwd";
 const char *const kDefaultFolder = ".";
 const char *const kRemotePrefix = "Remote";
+const char *const kFirmwareNameMiddle = "_APP_V1.";
+constexpr int kMinorShift = 8;
+constexpr uint32_t kByteMask = 0xFF;
 const char *const kDialogCaption = "Open File";
 const char *const kDialogFilter = "BIN Files(*.bin)";
 
@@ -83,10 +85,10 @@ QString fileNameOf(const QString &path)
 
 QString requiredFirmwareNamePart(uint32_t modelId, uint32_t version)
 {
-    for (const modelNamePart &m : kModelNameParts)
-        if (m.modelId == modelId)
-            return QString::fromLatin1(m.part) + QString::number((version >> kMinorShift) & kByteMask);
-    return QString();
+    const QString stem = QString::fromLatin1(modelFacts(modelId).firmwareStem);
+    if (stem.isEmpty())
+        return QString();
+    return stem + QLatin1String(kFirmwareNameMiddle) + QString::number((version >> kMinorShift) & kByteMask);
 }
 
 uint32_t firmwareWordSum(const uint8_t *image, int size)

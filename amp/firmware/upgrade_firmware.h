@@ -27,8 +27,9 @@ class dspctrlservice;
 class eqBtn;
 class mLabel;
 
-// The part a firmware file's name must contain for the model: the model's name stem followed by the
-// minor number of `version` (0x00MMmmpp). Empty when the model is not in our table: no check then.
+// The part a firmware file's name must contain for the model: the model's firmware name stem, then
+// "_APP_V1." and the minor number of `version` (0x00MMmmpp). Empty when the model has no stem: no
+// check then.
 QString requiredFirmwareNamePart(uint32_t modelId, uint32_t version);
 
 // The 32-bit wrapping sum of the image's whole little-endian words; trailing bytes do not count.

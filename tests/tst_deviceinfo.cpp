@@ -1,7 +1,7 @@
 #include "failingdevice.h"
-#include "firmware/upgrade_firmware.h"
 #include "storage/programfolder.h"
 #include "testfixture.h"
+#include "upgrade/firmwareupgrade.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/tvamparam.h"
 

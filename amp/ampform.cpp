@@ -35,8 +35,6 @@
 
 namespace {
 
-// Models this console serves; any other is shown but locked (firmware upgrades stay possible).
-constexpr uint32_t kServicedModels[] = {0x4800A331, 0x4800A332, 0x6A00A331, 0x6A00A332};
 constexpr int kInitialX = 90, kInitialY = 60, kInitialW = 1366, kInitialH = 768;
 constexpr int kSettleMs = 100;
 const QColor kSeparator(0, 99, 255);
@@ -388,10 +386,8 @@ void ampform::setLocked(bool locked)
 
 void ampform::deviceCheck()
 {
-    const uint32_t model = liveParam()->sys.modelId;
-    const bool serviced =
-        std::find(std::begin(kServicedModels), std::end(kServicedModels), model) != std::end(kServicedModels);
-    if (m_debugMode || serviced) {
+    // A model this console does not serve is shown but locked; firmware upgrades stay possible.
+    if (m_debugMode || isServicedModel(liveParam()->sys.modelId)) {
         setLocked(false);
         m_topBar->setMismatch(false);
         m_about->refreshText();

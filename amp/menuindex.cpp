@@ -19,7 +19,6 @@
 #include <QSignalBlocker>
 #include <QVector>
 
-#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -60,17 +59,8 @@ const QString kSyncKey = QStringLiteral("sync");
 constexpr float kGainSteps[] = {0.0f, 0.3f, 0.5f, 0.8f, 1.0f};
 constexpr float kGainItemBelow[] = {0.31f, 0.51f, 0.81f}; // "30%", "50%", "80%"; "100%" above
 
-// Models whose source list differs from the full one, and those with the sub output ("Mix Source").
-const QPair<uint32_t, QVector<QString>> kModelSources[] = {
-    {0x4800A331, {kHighKey, kAuxKey, kBluetoothKey}},
-    {0x4800A431, {kHighKey, kAuxKey, kBluetoothKey}},
-    {0x4800A332, {kHighKey, kAuxKey, kBluetoothKey, kPlayerKey}},
-    {0x4800A501, {kHighKey}},
-    {0x4800B131, {kHighKey, kLowKey, kBluetoothKey}},
-    {0x6A00A431, {kHighKey, kAuxKey, kBluetoothKey, kOpticalKey, kPlayerKey}},
-};
+// Captions of the sources by number; source 1 is "aux" on the models that have one.
 const QVector<QString> kAllSources = {kHighKey, kLowKey, kBluetoothKey, kOpticalKey, kPlayerKey};
-constexpr uint32_t kSubOutputModels[] = {0x6A00A431, 0x6A00A332, 0x8C00AA02, 0};
 
 const QColor kBarFill(65, 70, 63, 199);
 
@@ -152,13 +142,14 @@ int sourceOfText(const QString &text)
     return SrcLowLevel;
 }
 
-const QVector<QString> &sourceKeysOf(uint32_t modelId)
+// The captions of the sources the model offers, in the selector's order.
+QVector<QString> sourceKeysOf(uint32_t modelId)
 {
-    for (const auto &m : kModelSources) {
-        if (m.first == modelId)
-            return m.second;
-    }
-    return kAllSources;
+    QVector<QString> keys;
+    for (int src : inputSourcesOf(modelId))
+        keys.append(src == SrcLowLevel && modelFacts(modelId).has(FeatureAux) ? kAuxKey
+                                                                              : kAllSources.at(src));
+    return keys;
 }
 
 void place(QWidget *w, const QRect &design)
@@ -289,8 +280,7 @@ void menuindex::updateLang()
         const QSignalBlocker block(m_sourceSelector);
         fillSelector(m_sourceSelector, sourceKeysOf(liveParam()->sys.modelId));
     }
-    const bool sub =
-        std::count(std::begin(kSubOutputModels), std::end(kSubOutputModels), liveParam()->sys.modelId);
+    const bool sub = hasSubOutput(liveParam()->sys.modelId);
     m_mixCaption->setVisible(sub);
     m_subSourceSelector->setVisible(sub);
     m_subGainSelector->setVisible(sub);

@@ -15,6 +15,7 @@
 
 #include "dialogs.h"
 #include "firmware/upgrade_firmware.h"
+#include "upgrade/firmwareupgrade.h"
 #include "virtualamp.h"
 
 #include <QDir>

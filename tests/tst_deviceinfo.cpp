@@ -1,6 +1,7 @@
 #include "failingdevice.h"
 #include "storage/programfolder.h"
 #include "testfixture.h"
+#include "upgrade/firmwareupgrade.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/tvamparam.h"
 
@@ -22,6 +23,7 @@ private slots:
     void countsStartAtModelZero(); // before anything sets them, so it runs first
     void modelFacts_data();
     void modelFacts();
+    void tableHoldsEveryModel();
     void sourcePredicates_data();
     void sourcePredicates();
     void aboutText_data();
@@ -63,71 +65,114 @@ void tst_deviceinfo::countsStartAtModelZero()
     QCOMPARE(currentInputCount(), 8);
 }
 
+namespace {
+
+// What the console knew of each model before the model table, written out from the four tables it
+// replaced: names, families, aux and optical inputs, six-slot and reduced-low models (device facts),
+// the source lists and sub-output models (top bar), the serviced models (main window's device check)
+// and the firmware file-name parts (firmware window).
+struct modelExpect {
+    uint32_t modelId;
+    const char *name;
+    int family;
+    int inputs;
+    int outputs;
+    int presetSlots;
+    bool aux;
+    bool optical;
+    bool reducedLow;
+    QVector<int> sources;
+    bool subOutput;
+    bool serviced;
+    const char *firmwarePart; // followed by the minor version; empty: any name is taken
+};
+
+const QVector<int> kAllSources = {0, 1, 2, 3, 4};
+
+// clang-format off
+const modelExpect kTableRows[] = {
+    {0x22EDAA01, "ZOBA",               5, 8, 12, 10, false, true,  false, kAllSources,  false, false, "ZOBA_APP_V1."},
+    {0x4800A331, "PRC-QE7",            1, 4, 8,  6,  true,  false, false, {0, 1, 2},    false, true,  "PRC-QE7_APP_V1."},
+    {0x4800A332, "R5PRCJJ/T3PRC",      1, 4, 8,  6,  true,  false, false, {0, 1, 2, 4}, false, true,  "R5PRCJJ_APP_V1."},
+    {0x4800A431, "UBVex-2.5TN",        1, 4, 8,  6,  true,  false, false, {0, 1, 2},    false, false, "UBVex-2.5TN_APP_V1."},
+    {0x4800A501, "TOBRAN417",          1, 4, 8,  10, false, true,  false, {0},          false, false, "TOBRAN417_APP_V1."},
+    {0x4800B131, "QUMBA260",           1, 4, 8,  10, false, false, false, {0, 1, 2},    false, false, "QUMBA260_APP_V1."},
+    {0x68000001, "KM-35.4R2",          2, 6, 8,  10, false, true,  false, kAllSources,  false, false, "KM-35.4R2_APP_V1."},
+    {0x6800A001, "YLPRC B-3.40QX MAX", 2, 6, 8,  10, false, true,  false, kAllSources,  false, false, ""},
+    {0x6800A002, "YLPRC3-5MAX",        2, 6, 8,  10, false, true,  false, kAllSources,  false, false, ""},
+    {0x6800AA01, "KM-35.4R2",          2, 6, 8,  10, false, true,  false, kAllSources,  false, false, "KM-35.4R2_APP_V1."},
+    {0x6800AB01, "PRC-3K",             2, 6, 8,  10, false, true,  false, kAllSources,  false, false, ""},
+    {0x6800AB02, "PRC-3.5R1",          2, 6, 8,  10, false, true,  false, kAllSources,  false, false, ""},
+    {0x6800B131, "QUMBA360",           2, 6, 8,  10, false, true,  false, kAllSources,  false, false, "QUMBA360_APP_V1."},
+    {0x6A00A331, "PRC-QE8",            4, 6, 10, 10, false, true,  false, kAllSources,  false, true,  "PRC-QE8_APP_V1."},
+    {0x6A00A332, "PRC-QE14",           4, 6, 10, 10, false, true,  false, kAllSources,  true,  true,  "PRC-QE14_APP_V1."},
+    {0x6A00A431, "UbVex-3.12TN",       4, 6, 10, 10, true,  true,  false, kAllSources,  true,  false, "UBVex-3.12TN_APP_V1."},
+    {0x6A00B131, "QUMBA312",           4, 6, 10, 10, false, true,  false, kAllSources,  false, false, "QUMBA312_APP_V1."},
+    {0x6A00D031, "VEKT-F14",           4, 6, 10, 10, false, true,  false, kAllSources,  false, false, "VEKT-F14_APP_V1."},
+    {0x6AEDD031, "VEKT-WQN3.12",       4, 6, 10, 10, false, true,  false, kAllSources,  false, false, "VEKT-WQN3.12_APP_V1."},
+    {0x6C00A001, "YLPRC B-5.40QX MAX", 3, 6, 12, 10, false, true,  false, kAllSources,  false, false, ""},
+    {0x8C00AA01, "KM-35.6PRC",         5, 8, 12, 10, false, true,  true,  kAllSources,  false, false, "KM-35.6PRC_APP_V1."},
+    {0x8C00AA02, "KM-35.6R1",          5, 8, 12, 10, false, true,  false, kAllSources,  true,  false, "KM-35.6R1_APP_V1."},
+};
+
+// Ids outside the table keep the facts of their family; id 0 (nothing read yet) also has the sub output.
+const modelExpect kOtherIds[] = {
+    {0x00000000, "", 5, 8, 12, 10, false, true, false, kAllSources, true,  false, ""},
+    {0x46001234, "", 0, 4, 6,  10, false, true, false, kAllSources, false, false, ""},
+    {0x4800A333, "", 1, 4, 8,  10, false, true, false, kAllSources, false, false, ""},
+    {0x6A00A430, "", 4, 6, 10, 10, false, true, false, kAllSources, false, false, ""},
+    {0x6C000000, "", 3, 6, 12, 10, false, true, false, kAllSources, false, false, ""},
+    {0xFFFFFFFF, "", 5, 8, 12, 10, false, true, false, kAllSources, false, false, ""},
+};
+// clang-format on
+
+} // namespace
+
+Q_DECLARE_METATYPE(const modelExpect *)
+
 void tst_deviceinfo::modelFacts_data()
 {
-    QTest::addColumn<uint>("modelId");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("family");
-    QTest::addColumn<int>("inputs");
-    QTest::addColumn<int>("outputs");
-    QTest::addColumn<int>("presetSlots");
-    QTest::addColumn<bool>("aux");
-    QTest::addColumn<bool>("optical");
-
-    auto row = [](uint id, const char *name, int family, int inputs, int outputs, int presetSlots, bool aux,
-                  bool optical) {
-        QTest::addRow("%08X", id) << id << QString::fromLatin1(name) << family << inputs << outputs
-                                  << presetSlots << aux << optical;
-    };
-    row(0x00000000, "", 5, 8, 12, 10, false, true); // nothing read yet
-    row(0x22EDAA01, "ZOBA", 5, 8, 12, 10, false, true);
-    row(0x4800A331, "PRC-QE7", 1, 4, 8, 6, true, false);
-    row(0x4800A332, "R5PRCJJ/T3PRC", 1, 4, 8, 6, true, false);
-    row(0x4800A431, "UBVex-2.5TN", 1, 4, 8, 6, true, false);
-    row(0x4800A501, "TOBRAN417", 1, 4, 8, 10, false, true);
-    row(0x4800B131, "QUMBA260", 1, 4, 8, 10, false, false);
-    row(0x68000001, "KM-35.4R2", 2, 6, 8, 10, false, true);
-    row(0x6800A001, "YLPRC B-3.40QX MAX", 2, 6, 8, 10, false, true);
-    row(0x6800A002, "YLPRC3-5MAX", 2, 6, 8, 10, false, true);
-    row(0x6800AA01, "KM-35.4R2", 2, 6, 8, 10, false, true);
-    row(0x6800AB01, "PRC-3K", 2, 6, 8, 10, false, true);
-    row(0x6800AB02, "PRC-3.5R1", 2, 6, 8, 10, false, true);
-    row(0x6800B131, "QUMBA360", 2, 6, 8, 10, false, true);
-    row(0x6A00A331, "PRC-QE8", 4, 6, 10, 10, false, true);
-    row(0x6A00A332, "PRC-QE14", 4, 6, 10, 10, false, true);
-    row(0x6A00A431, "UbVex-3.12TN", 4, 6, 10, 10, true, true);
-    row(0x6A00B131, "QUMBA312", 4, 6, 10, 10, false, true);
-    row(0x6A00D031, "VEKT-F14", 4, 6, 10, 10, false, true);
-    row(0x6AEDD031, "VEKT-WQN3.12", 4, 6, 10, 10, false, true);
-    row(0x6C00A001, "YLPRC B-5.40QX MAX", 3, 6, 12, 10, false, true);
-    row(0x8C00AA01, "KM-35.6PRC", 5, 8, 12, 10, false, true);
-    row(0x8C00AA02, "KM-35.6R1", 5, 8, 12, 10, false, true);
-    // Codes outside the name table still get their family's counts.
-    row(0x46001234, "", 0, 4, 6, 10, false, true);
-    row(0x6A00A430, "", 4, 6, 10, 10, false, true);
-    row(0xFFFFFFFF, "", 5, 8, 12, 10, false, true);
+    QTest::addColumn<const modelExpect *>("expect");
+    for (const modelExpect &row : kTableRows)
+        QTest::addRow("%08X %s", row.modelId, row.name) << &row;
+    for (const modelExpect &row : kOtherIds)
+        QTest::addRow("%08X outside the table", row.modelId) << &row;
 }
 
 void tst_deviceinfo::modelFacts()
 {
-    QFETCH(uint, modelId);
-    QFETCH(QString, name);
-    QFETCH(int, family);
-    QFETCH(int, inputs);
-    QFETCH(int, outputs);
-    QFETCH(int, presetSlots);
-    QFETCH(bool, aux);
-    QFETCH(bool, optical);
+    QFETCH(const modelExpect *, expect);
+    const uint32_t id = expect->modelId;
 
-    QCOMPARE(ModelName(modelId), name);
-    QCOMPARE(channelFamilyIndex(modelId), family);
-    QCOMPARE(inputCountOf(modelId), inputs);
-    QCOMPARE(outputChannelCountOf(modelId), outputs);
-    QCOMPARE(presetSlotCount(modelId), presetSlots);
+    QCOMPARE(ModelName(id), QString::fromLatin1(expect->name));
+    QCOMPARE(channelFamilyIndex(id), expect->family);
+    QCOMPARE(inputCountOf(id), expect->inputs);
+    QCOMPARE(outputChannelCountOf(id), expect->outputs);
+    QCOMPARE(presetSlotCount(id), expect->presetSlots);
+    QCOMPARE(inputSourcesOf(id), expect->sources);
+    QCOMPARE(hasSubOutput(id), expect->subOutput);
+    QCOMPARE(isServicedModel(id), expect->serviced);
+    // The name part ends in the firmware's minor version number.
+    const QString part = QString::fromLatin1(expect->firmwarePart);
+    QCOMPARE(requiredFirmwareNamePart(id, 0x00010705), part.isEmpty() ? QString() : part + QLatin1Char('7'));
 
-    liveParam()->sys.modelId = modelId;
-    QCOMPARE(HasAuxInput(), aux);
-    QCOMPARE(HasOpticalInput(), optical);
+    liveParam()->sys.modelId = id;
+    liveParam()->sys.inSrc = SrcLowLevel;
+    QCOMPARE(HasAuxInput(), expect->aux);
+    QCOMPARE(AuxSelected(), expect->aux);
+    QCOMPARE(HasOpticalInput(), expect->optical);
+    QCOMPARE(ReducedLowSelected(), expect->reducedLow);
+}
+
+void tst_deviceinfo::tableHoldsEveryModel()
+{
+    // The rows above are the whole table, in its order, and no id outside it sneaks in.
+    QVector<uint32_t> expected;
+    for (const modelExpect &row : kTableRows)
+        expected.append(row.modelId);
+    QCOMPARE(knownModelIds(), expected);
+    for (const modelExpect &row : kOtherIds)
+        QVERIFY(!findModelRow(row.modelId));
 }
 
 void tst_deviceinfo::sourcePredicates_data()

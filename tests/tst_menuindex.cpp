@@ -306,6 +306,8 @@ void tst_menuindex::sourceListPerModel_data()
     QTest::addRow("0x4800A501, stored optical") << 0x4800A501u << 3 << QStringList{"high"} << false << "";
     QTest::addRow("0x4800A331") << 0x4800A331u << 1 << QStringList{"high", "aux", "bluetooth"} << false
                                 << "aux";
+    QTest::addRow("0x4800A431") << 0x4800A431u << 0 << QStringList{"high", "aux", "bluetooth"} << false
+                                << "high";
     QTest::addRow("0x4800A332") << 0x4800A332u << 4 << QStringList{"high", "aux", "bluetooth", "player"}
                                 << false << "player";
     QTest::addRow("0x4800B131") << 0x4800B131u << 1 << QStringList{"high", "low", "bluetooth"} << false
@@ -313,6 +315,7 @@ void tst_menuindex::sourceListPerModel_data()
     QTest::addRow("0x6A00A431") << 0x6A00A431u << 3
                                 << QStringList{"high", "aux", "bluetooth", "optical", "player"} << true
                                 << "optical";
+    QTest::addRow("0x6A00A332") << 0x6A00A332u << 1 << all << true << "low";
     QTest::addRow("0x8C00AA02") << 0x8C00AA02u << 2 << all << true << "bluetooth";
     QTest::addRow("unknown model") << 0x12345678u << 2 << all << false << "bluetooth";
     QTest::addRow("source index past the table") << 0u << 9 << all << true << "";

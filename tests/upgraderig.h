@@ -7,6 +7,7 @@
 #include "eq/eqset.h"
 #include "firmware/upgrade_firmware.h"
 #include "servicerig.h"
+#include "upgrade/firmwareupgrade.h"
 
 #include <QFile>
 #include <QLabel>

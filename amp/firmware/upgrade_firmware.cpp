@@ -1,64 +1,33 @@
 #include "firmware/upgrade_firmware.h"
 #include "firmware/upgrade_firmware_look.h"
-#include "firmware/upgrade_firmware_models.h"
 
 #include "dialogs.h"
 #include "eq/eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
-#include "usbctrl/dspctrlservice.h"
 #include "usbctrl/tvamparam.h"
 #include "widgets/mlabel.h"
 #include "widgets/windowchrome.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStringList>
-#include <QtEndian>
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
 
 using namespace firmwarelook;
-using namespace firmwaremodels;
 
-// ---- the procedure ----
-constexpr int kConnectAttempts = 30;
-constexpr int kStatusAttempts = 31;
-constexpr int kRecordAttempts = 12; // one try and eleven retries
-constexpr int kRetryPauseMs = 100;
-constexpr int kRestartWaitMs = 1000;
-constexpr int kChunkPauseMs = 1;
-constexpr int kStatusBytes = 6;
-constexpr int kRecordWords = int(sizeof(iap_appinfo) / 4);
-constexpr int kWordBytes = 4;
-// Reply words of the checksum request: the device's own sum and the length it received.
-constexpr int kReplyDeviceCrc = 2;
-constexpr int kReplyReceivedLength = 3;
-// Packet Data words of a data chunk.
-constexpr int kDataOffsetWord = 0;
-constexpr int kDataWordsWord = 1;
-constexpr int kDataBytesWord = 2;
-constexpr int kDataTotalWord = 10;
-
-// The transfer fills the bar up to 96 %; the checksum and the hand-over take it to 100.
-constexpr double kTransferShare = 0.96;
 constexpr int kPercent = 100;
-constexpr int kProgressChecksum = 96;
-constexpr int kProgressHandover = 98;
 
 // ---- file names and settings ----
 const char *const kAmpFolderKey = "AmpFirwarePwd";
 const char *const kRemoteFolderKey = "SpdifFirwarePwd";
 const char *const kDefaultFolder = ".";
-const char *const kRemotePrefix = "Remote";
 const char *const kDialogCaption = "Open File";
 const char *const kDialogFilter = "BIN Files(*.bin)";
 
@@ -79,26 +48,10 @@ QString fileNameOf(const QString &path)
 
 } // namespace
 
-QString requiredFirmwareNamePart(uint32_t modelId, uint32_t version)
-{
-    for (const modelNamePart &m : kModelNameParts)
-        if (m.modelId == modelId)
-            return QString::fromLatin1(m.part) + QString::number((version >> kMinorShift) & kByteMask);
-    return QString();
-}
-
-uint32_t firmwareWordSum(const uint8_t *image, int size)
-{
-    uint32_t sum = 0;
-    for (int i = 0; i + kWordBytes <= size; i += kWordBytes)
-        sum += qFromLittleEndian<uint32_t>(image + i);
-    return sum;
-}
-
 upgrade_firmware::upgrade_firmware()
-    : MoveableWidget(kTitleRowHeight), m_titleBar(new QLabel(this)), m_frame(new QWidget(this)),
-      m_title(new mLabel(this)), m_close(new mLabel(this)), m_caption(new QLabel(this)),
-      m_path(new QLineEdit(this)), m_browse(new eqBtn(BrowseButton, this)),
+    : MoveableWidget(kTitleRowHeight), m_procedure(new firmwareupgrade(this)), m_titleBar(new QLabel(this)),
+      m_frame(new QWidget(this)), m_title(new mLabel(this)), m_close(new mLabel(this)),
+      m_caption(new QLabel(this)), m_path(new QLineEdit(this)), m_browse(new eqBtn(BrowseButton, this)),
       m_upgrade(new eqBtn(UpgradeButton, this)), m_progress(new QProgressBar(this)),
       m_status(new QLabel(this))
 {
@@ -128,6 +81,7 @@ upgrade_firmware::upgrade_firmware()
     connect(m_browse, &eqBtn::onclicked, this, &upgrade_firmware::slot_onBroswer);
     connect(m_upgrade, &eqBtn::onclicked, this, &upgrade_firmware::slot_onUpgrae);
     connect(m_progress, &QProgressBar::valueChanged, this, &upgrade_firmware::slot_progressChanged);
+    connect(m_procedure, &firmwareupgrade::progressChanged, m_progress, &QProgressBar::setValue);
     // From its reset state the bar announces the 0, which puts up the standby text.
     m_progress->setValue(0);
 
@@ -215,8 +169,7 @@ void upgrade_firmware::closeEvent(QCloseEvent *event)
     MoveableWidget::closeEvent(event);
     // However the window goes (its close label, the window manager), a failed upgrade must not leave
     // the top bar without its polling.
-    if (dspctrlservice *svc = dspctrl())
-        svc->pollEnabled = true;
+    m_procedure->releasePolling();
 }
 
 // ---- status and close --------------------------------------------------------------------------------
@@ -275,7 +228,7 @@ void upgrade_firmware::slot_onBroswer()
 bool upgrade_firmware::fileNameAccepted(const QString &name)
 {
     if (m_mode == ModeRemote) {
-        if (name.startsWith(QLatin1String(kRemotePrefix)))
+        if (isRemoteFirmwareName(name))
             return true;
         dialogs::message(this, dialogs::Kind::Warning, lang("Tips"),
                          QStringLiteral("Error remote firware file"), QMessageBox::Ok);
@@ -312,26 +265,17 @@ void upgrade_firmware::slot_onUpgrae()
     slot_progressChanged(0);
     const bool ok = runUpgrade();
     setButtonsEnabled(true);
-    // Closed whatever the result, so that the top bar reconnects and synchronises afresh.
-    if (dspctrlservice *svc = dspctrl())
-        svc->CloseUsb();
+    m_procedure->finish();
     m_busy = false;
     emit upgradeFinished(ok);
 }
 
 bool upgrade_firmware::runUpgrade()
 {
-    dspctrlservice *svc = dspctrl();
-    if (!svc) {
-        qDebug("Usb Not Connected!!!");
+    if (!m_procedure->begin())
         return false;
-    }
-    // The top bar neither reconnects nor synchronises while the device restarts.
-    svc->pollEnabled = false;
-    const IapCodes &codes = iapCodes(m_mode == ModeRemote ? IapRemote : IapAmplifier);
-
     const QString path = m_path->text();
-    if (m_mode == ModeRemote && !fileNameOf(path).startsWith(QLatin1String(kRemotePrefix))) {
+    if (m_mode == ModeRemote && !isRemoteFirmwareName(fileNameOf(path))) {
         dialogs::message(this, dialogs::Kind::Warning, lang("Tips"), lang("not remote file"),
                          QMessageBox::Ok);
         return false;
@@ -341,225 +285,30 @@ bool upgrade_firmware::runUpgrade()
     // fails on its own.
     if (m_mode == ModeAmplifier && !path.isEmpty() && !fileNameAccepted(fileNameOf(path)))
         return false;
-    if (!loadImage(path))
-        return false;
-    if (!connectDevice(svc)) {
-        qDebug("Usb Not Connected!!!");
-        return false;
-    }
-
-    qDebug("Reset device ...");
-    if (!svc->RequestCmdData(codes.CmdCode_Iap_Reset, nullptr, 0)) {
-        qDebug("CmdCode_Iap_Reset failed !");
-        return false;
-    }
-    qDebug("CmdCode_Iap_Reset OK!!!");
-    svc->CloseUsb();
-    dspctrlservice::WaitMs(kRestartWaitMs);
-    // The device comes back in its programming mode.
-    if (!connectDevice(svc))
-        return false;
-    if (!waitDeviceReady(svc, codes))
-        return false;
-    qDebug("start upgrading, app size:%d ......", m_imageSize);
-
-    if (!WriteFirmware(svc, codes)) {
-        qDebug("WriteFirmware failed!");
-        return false;
-    }
-    qDebug("WriteFirmware OK!!! codecrc=%X", codecrc);
-
-    iap_appinfo info{};
-    info.kind = m_mode == ModeRemote ? kIapKindRemote : kIapKindAmplifier;
-    info.size = uint32_t(m_imageSize);
-    info.crc = 0;
-    const uint32_t imageSum = firmwareWordSum(m_image.data(), m_imageSize);
-    uint32_t reply[kRecordWords] = {};
-    if (!sendRecord(svc, codes.CmdCode_Iap_GetCrc, "CmdCode_Iap_GetCrc", info, reply))
-        return false;
-    // The device owns its checksum: it is reported for the record, not held against ours.
-    qDebug("CmdCode_Iap_GetCrc crc1=%X, got crc=%X,codecrc=%X,recv codelen=%d", imageSum,
-           reply[kReplyDeviceCrc], codecrc, int(reply[kReplyReceivedLength]));
-    m_progress->setValue(kProgressChecksum);
-    m_progress->setValue(kProgressHandover);
-    qDebug("Upgrade success!");
-
-    info.crc = imageSum;
-    if (!sendRecord(svc, codes.CmdCode_Iap_SendAppinfo, "CmdCode_Iap_SendAppinfo", info, reply))
-        return false;
-    qDebug("CmdCode_Iap_SendAppinfo OK!");
-    m_progress->setValue(kPercent);
-    qDebug("CodeCrc=%X,info.crc=%X", codecrc, info.crc);
-    svc->pollEnabled = true;
-    return true;
+    const firmwareupgrade::Outcome outcome =
+        m_procedure->run(path, m_mode == ModeRemote ? IapRemote : IapAmplifier);
+    explainRefusal(outcome);
+    return outcome == firmwareupgrade::Upgraded;
 }
 
-void upgrade_firmware::refuseImage(const QString &text)
+void upgrade_firmware::explainRefusal(firmwareupgrade::Outcome outcome)
 {
-    qDebug("Firmware File Error!!!");
+    QString text;
+    switch (outcome) {
+    case firmwareupgrade::FileTooLarge:
+        text = QStringLiteral("The firmware file is too large: %1 bytes. At most %2 bytes can be upgraded.")
+                   .arg(m_procedure->fileSize())
+                   .arg(kImageBufferBytes);
+        break;
+    case firmwareupgrade::FileGrewTooLarge:
+        text = QStringLiteral("The firmware file is too large. At most %1 bytes can be upgraded.")
+                   .arg(kImageBufferBytes);
+        break;
+    case firmwareupgrade::FileEmpty:
+        text = QStringLiteral("The firmware file is empty.");
+        break;
+    default:
+        return;
+    }
     dialogs::message(this, dialogs::Kind::Warning, lang("Tips"), text, QMessageBox::Ok);
-}
-
-bool upgrade_firmware::loadImage(const QString &path)
-{
-    // Read only: the file may sit on read-only media, and an upgrade has no business altering it.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug("Firmware File Error!!!");
-        return false;
-    }
-    const qint64 fileSize = file.size();
-    if (fileSize > kImageBufferBytes) {
-        refuseImage(
-            QStringLiteral("The firmware file is too large: %1 bytes. At most %2 bytes can be upgraded.")
-                .arg(fileSize)
-                .arg(kImageBufferBytes));
-        return false;
-    }
-    if (m_image.empty())
-        m_image.assign(size_t(kImageBufferBytes), 0);
-    const qint64 read = file.read(reinterpret_cast<char *>(m_image.data()), kImageBufferBytes);
-    // A file that grew since its size was taken, or whose size the system does not know, is caught by
-    // the byte beyond the buffer.
-    char beyond = 0;
-    const bool overflow = read == kImageBufferBytes && file.read(&beyond, 1) == 1;
-    qDebug("open binfilesize = %d,readbytes=%d,binfilebytes[0]=%2X", int(fileSize), int(read),
-           read > 0 ? unsigned(m_image[0]) : 0u);
-    file.close();
-    if (read < 0) {
-        qDebug("Firmware File Error!!!");
-        return false;
-    }
-    if (overflow) {
-        refuseImage(QStringLiteral("The firmware file is too large. At most %1 bytes can be upgraded.")
-                        .arg(kImageBufferBytes));
-        return false;
-    }
-    if (read == 0) {
-        refuseImage(QStringLiteral("The firmware file is empty."));
-        return false;
-    }
-    m_imageSize = int(read);
-    return true;
-}
-
-bool upgrade_firmware::connectDevice(dspctrlservice *svc)
-{
-    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        if (attempt > 0)
-            dspctrlservice::WaitMs(kRetryPauseMs);
-        if (svc->ConnectUsb())
-            return true;
-    }
-    return false;
-}
-
-bool upgrade_firmware::waitDeviceReady(dspctrlservice *svc, const IapCodes &codes)
-{
-    qDebug("Waiting device ready to upgrade ...");
-    uint8_t status[kStatusBytes] = {};
-    for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
-        if (attempt > 0)
-            dspctrlservice::WaitMs(kRetryPauseMs);
-        if (svc->RequestCmdData(codes.CmdCode_Iap_GetStatus, status, kStatusBytes)) {
-            qDebug("CmdCode_Iap_GetStatus OK!!!");
-            return true;
-        }
-    }
-    qDebug("CmdCode_Iap_GetStatus failed !");
-    return false;
-}
-
-bool upgrade_firmware::sendRecord(dspctrlservice *svc, uint32_t code, const char *name,
-                                  const iap_appinfo &info, uint32_t *reply)
-{
-    const bool handover =
-        code == iapCodes(m_mode == ModeRemote ? IapRemote : IapAmplifier).CmdCode_Iap_SendAppinfo;
-    for (int attempt = 0; attempt < kRecordAttempts; ++attempt) {
-        if (svc->RequestCmdDataEx(code, &info, int(sizeof(info)), reply, int(sizeof(info))))
-            return true;
-        if (attempt + 1 == kRecordAttempts)
-            break;
-        qDebug("%s timeout=%d!", name, attempt * kRetryPauseMs);
-        if (handover)
-            qDebug("appinfo kind=%X,crc=%X,size=%d", info.kind, info.crc, int(info.size));
-        dspctrlservice::WaitMs(kRetryPauseMs);
-    }
-    qDebug("%s Failed!", name);
-    return false;
-}
-
-bool upgrade_firmware::WriteFirmware(dspctrlservice *svc, const IapCodes &codes)
-{
-    qDebug("upgrade_firmware::WriteFirmware->binsize=%d", m_imageSize);
-    codecrc = 0;
-    uint32_t tag = kDataTagStart;
-    const uint32_t totalWords = uint32_t(m_imageSize / kWordBytes);
-    int offset = 0; // in words
-    int resends = 0;
-    int acknowledged = 0;
-    bool counted = false;
-    for (;;) {
-        const int start = offset * kWordBytes;
-        const int length = std::min(kChunkBytes, m_imageSize - start);
-        const uint8_t *chunk = m_image.data() + start;
-
-        CommPacket request{};
-        tag += kDataTagStep;
-        request.DevAddr = tag;
-        request.Magic = kMagic;
-        request.CmdCode = codes.CmdCode_Iap_WriteApp;
-        request.Data[kDataOffsetWord] = uint32_t(offset);
-        request.Data[kDataWordsWord] = uint32_t(length / kWordBytes);
-        // Only the chunk's own bytes: the buffer beyond the image may still hold an earlier one.
-        std::memcpy(&request.Data[kDataBytesWord], chunk, size_t(length));
-        request.Data[kDataTotalWord] = totalWords;
-        request.Crc = packetChecksum(request);
-        // Each chunk counts once, however often it has to be sent.
-        if (!counted) {
-            codecrc += firmwareWordSum(chunk, length);
-            counted = true;
-        }
-
-        CommPacket reply{};
-        if (!svc->WriteReadData(&request, &reply)) {
-            dspctrlservice::WaitMs(kChunkPauseMs);
-            qDebug("dspctrl->WriteReadData recv bytes ... 0");
-            qDebug("dspctrl->WriteReadData timeout=%d ", 1);
-            return false;
-        }
-        if (!replyChecksumValid(reply)) {
-            dspctrlservice::WaitMs(kChunkPauseMs);
-            qDebug("crc error!!!");
-            return false;
-        }
-        bool again = false;
-        if (reply.CmdCode != request.CmdCode) {
-            qDebug("CmdCode error!!!commRecv.CmdCode=%X", reply.CmdCode);
-            again = true;
-        } else {
-            m_progress->setValue(int(double(start + length) * kTransferShare / m_imageSize * kPercent));
-            if (reply.Data[kDataOffsetWord] != uint32_t(offset)) {
-                qDebug("packRecv->addr=%d", int(reply.Data[kDataOffsetWord]));
-                again = true;
-            }
-        }
-        if (again) {
-            if (++resends > kMaxChunkResends) {
-                qDebug("chunk at word %d refused %d times, giving up", offset, resends);
-                return false;
-            }
-            dspctrlservice::WaitMs(kChunkPauseMs);
-            continue;
-        }
-        ++acknowledged;
-        if (start + length >= m_imageSize) {
-            qDebug("recvCount=%d", acknowledged);
-            return true;
-        }
-        dspctrlservice::WaitMs(kChunkPauseMs);
-        offset += kChunkWords;
-        resends = 0;
-        counted = false;
-    }
 }

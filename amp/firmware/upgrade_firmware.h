@@ -1,36 +1,24 @@
 #pragma once
 
 // The firmware upgrade window: replaces the firmware of the amplifier, or of the remote unit attached to
-// it, with an image file the user chooses. The file's name is checked against the connected model, the
-// device is reset into its programming mode, the image goes out in 32-byte chunks, and the application
-// record that lets the device start the new firmware closes the transfer.
-//
-// Everything runs on the GUI thread; the short pauses between chunks keep the progress bar and the
-// status text moving.
+// it, with an image file the user chooses. The window checks the file's name against the connected
+// model and drives the upgrade procedure of the device library, showing its progress and telling the
+// user when a file cannot be used.
 
-#include "usbctrl/commpacket.h"
+#include "upgrade/firmwareupgrade.h"
 #include "widgets/moveablewidget.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class dspctrlservice;
 class eqBtn;
 class mLabel;
-
-// The part a firmware file's name must contain for the model: the model's name stem followed by the
-// minor number of `version` (0x00MMmmpp). Empty when the model is not in our table: no check then.
-QString requiredFirmwareNamePart(uint32_t modelId, uint32_t version);
-
-// The 32-bit wrapping sum of the image's whole little-endian words; trailing bytes do not count.
-uint32_t firmwareWordSum(const uint8_t *image, int size);
 
 class upgrade_firmware : public MoveableWidget {
     Q_OBJECT
@@ -38,16 +26,8 @@ public:
     enum Mode { ModeAmplifier = 0, ModeRemote = 1 };
     enum ButtonIndex { BrowseButton = 0, UpgradeButton = 1 };
 
-    // The image buffer; a larger file is refused before anything is sent.
-    static constexpr int kImageBufferBytes = 1048576;
-    // How often one chunk is sent again after a reply with a wrong code or offset echo before the
-    // upgrade gives up; a device that keeps answering that way would otherwise hold the console forever.
-    static constexpr int kMaxChunkResends = 20;
-    // The tag in DevAddr of every data packet: the start plus one step per packet sent, resends
-    // included. The step is odd, so the tag visits every 32-bit value before one repeats: no two
-    // packets of a transfer carry the same tag.
-    static constexpr uint32_t kDataTagStart = 0x5EC70000;
-    static constexpr uint32_t kDataTagStep = 0x9E3779B9;
+    static constexpr int kImageBufferBytes = firmwareupgrade::kImageBufferBytes;
+    static constexpr int kMaxChunkResends = firmwareupgrade::kMaxChunkResends;
 
     upgrade_firmware();
 
@@ -65,7 +45,8 @@ public:
     QString rememberedFolder() const;
     bool isUpgrading() const { return m_busy; }
     // The sum of the image words sent in the last transfer, each chunk counted once.
-    uint32_t codeCrc() const { return codecrc; }
+    uint32_t codeCrc() const { return m_procedure->codeCrc(); }
+    firmwareupgrade *procedure() const { return m_procedure; }
 
     mLabel *titleLabel() const { return m_title; }
     mLabel *closeButton() const { return m_close; }
@@ -94,23 +75,15 @@ protected:
 private:
     bool fileNameAccepted(const QString &name);
     bool runUpgrade();
-    bool loadImage(const QString &path);
-    bool connectDevice(dspctrlservice *svc);
-    bool waitDeviceReady(dspctrlservice *svc, const IapCodes &codes);
-    bool WriteFirmware(dspctrlservice *svc, const IapCodes &codes);
-    // Sends the application record, with up to eleven retries; `name` goes into the log lines.
-    bool sendRecord(dspctrlservice *svc, uint32_t code, const char *name, const iap_appinfo &info,
-                    uint32_t *reply);
-    void refuseImage(const QString &text);
+    // Tells the user why the file could not be used, when the procedure stopped at it.
+    void explainRefusal(firmwareupgrade::Outcome outcome);
     void setButtonsEnabled(bool on);
     void applyTitle();
 
     int m_mode = ModeAmplifier;
-    std::vector<uint8_t> m_image; // allocated on the first upgrade, kept for the window's life
-    int m_imageSize = 0;
-    uint32_t codecrc = 0;
     bool m_busy = false;
     std::function<bool()> m_debugMode;
+    firmwareupgrade *m_procedure;
 
     QLabel *m_titleBar;
     QWidget *m_frame;

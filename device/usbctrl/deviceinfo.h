@@ -2,6 +2,9 @@
 
 // What the console knows about the connected amplifier, all derived from two words of the image's
 // system block: `modelId` (top byte: channel family, lower bytes: model) and `Version` (0x00MMmmpp).
+// The model facts come from the model table.
+
+#include "usbctrl/modeltable.h"
 
 #include <QString>
 #include <QVector>
@@ -11,13 +14,9 @@
 constexpr const char *kConsoleVersion = "1.0.96";
 constexpr const char *kImageFileName = "q7.dat";
 
-// Preset slots offered by the amplifier.
-constexpr int kPresetSlotsReduced = 6;
-constexpr int kPresetSlotsFull = 10;
-
 // Display name of a model; empty for a code we do not know.
 QString ModelName(uint32_t modelId);
-// Every model code we know by name, in the order of the name table.
+// Every model code in the model table, in its order.
 QVector<uint32_t> knownModelIds();
 
 // Channel family by the top byte of modelId, and the input and output-channel counts that come with it.
@@ -26,6 +25,12 @@ int channelFamilyIndex(uint32_t modelId);
 int inputCountOf(uint32_t modelId);
 int outputChannelCountOf(uint32_t modelId);
 int presetSlotCount(uint32_t modelId);
+
+// The input sources the model offers (inSrc numbers, ascending), and whether it has the sub output.
+QVector<int> inputSourcesOf(uint32_t modelId);
+bool hasSubOutput(uint32_t modelId);
+// Whether this console serves the model; any other is shown but locked.
+bool isServicedModel(uint32_t modelId);
 
 // Feature predicates over the live image (its modelId and inSrc).
 bool HasAuxInput();        // source 1 is an aux input rather than low-level

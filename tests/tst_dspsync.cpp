@@ -1,5 +1,6 @@
 // Block transfers and synchronisation against the virtual amplifier, including every fault it injects.
 
+#include "presets/mscenesmanager_com.h"
 #include "servicerig.h"
 #include "testfixture.h"
 
@@ -133,6 +134,8 @@ private slots:
     void wholeImageProgress();
     void nestedBlockTransferRefused_data();
     void nestedBlockTransferRefused();
+    void presetOperationWaitsForTransfer_data();
+    void presetOperationWaitsForTransfer();
 };
 
 void tst_dspsync::syncLandsImage_data()
@@ -423,4 +426,75 @@ void tst_dspsync::nestedBlockTransferRefused()
 }
 
 SORVANTI_TEST_MAIN(tst_dspsync)
+void tst_dspsync::presetOperationWaitsForTransfer_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<int>("operation");
+    for (int pid : {int(kPidWholeImage), int(kPidChannelPairs)}) {
+        const char *device = pid == kPidWholeImage ? "whole-image device" : "channel-pair device";
+        QTest::addRow("recall, %s", device) << pid << 0;
+        QTest::addRow("read, %s", device) << pid << 1;
+        QTest::addRow("write, %s", device) << pid << 2;
+        QTest::addRow("delete, %s", device) << pid << 3;
+    }
+}
+
+void tst_dspsync::presetOperationWaitsForTransfer()
+{
+    QFETCH(int, pid);
+    QFETCH(int, operation);
+    serviceRig rig{uint16_t(pid)};
+    markDevice(*rig.amp, 0);
+    QVERIFY(rig.svc->SetUsbConnection(true));
+    mScenesManager_com presets;
+    tvam_scene scene = markedScene(-12.0f);
+    const auto run = [&] {
+        switch (operation) {
+        case 0:
+            return presets.RecallPreset(kOuterSlot);
+        case 1:
+            return presets.ReadPresetToBuffer(kOuterSlot);
+        case 2:
+            return presets.WritePreset(kOuterSlot, &scene);
+        default:
+            return presets.DeletePreset(kOuterSlot);
+        }
+    };
+
+    // The scene window's button, handled in a chunk pause of a running block transfer.
+    const bool whole = pid == kPidWholeImage;
+    const uint32_t outerCode = whole ? CmdCode_AllParam_Read : CmdCode_ChnPair_Read;
+    bool nestedRan = false;
+    bool nestedResult = true;
+    rig.amp->setRequestObserver([&](const CommPacket &req) {
+        if (req.CmdCode != outerCode || req.Data[0] != uint32_t(kNestAtChunk * kChunkWords) || nestedRan)
+            return;
+        nestedRan = true;
+        QTimer::singleShot(0, rig.svc.get(), [&] { nestedResult = run(); });
+    });
+    rig.svc->rateOfProgress()->start(kChnPairBytes);
+    tvam_param outer;
+    const bool outerOk =
+        whole ? rig.svc->RequestAllParam(&outer) : rig.svc->ReadChnPair(kOuterSlot, kOuterPair, &outer.scene);
+    rig.amp->setRequestObserver({});
+
+    QVERIFY(nestedRan);
+    QVERIFY(!nestedResult);
+    QVERIFY(outerOk);
+    // Nothing of the preset operation reached the amplifier, and the transfer's byte count is its own.
+    QVector<uint32_t> codes;
+    for (const sim::WireRecord &r : rig.amp->wireLog()) {
+        CommPacket p;
+        std::memcpy(&p, r.bytes.constData(), kPacketBytes);
+        if (r.fromConsole && p.CmdCode != outerCode && p.CmdCode != CmdCode_ChnPair_ReadSel)
+            codes.append(p.CmdCode);
+    }
+    QCOMPARE(codes, QVector<uint32_t>());
+    if (!whole)
+        QCOMPARE(rig.svc->rateOfProgress()->done, uint32_t(kChnPairBytes));
+
+    // Once the transfer has ended, the same operation goes through.
+    QVERIFY(run());
+}
+
 #include "tst_dspsync.moc"

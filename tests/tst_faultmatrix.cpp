@@ -256,7 +256,7 @@ void tst_faultmatrix::cleanupTest()
 
 void tst_faultmatrix::cleanupTestCase()
 {
-    // The window lives to the end of the process, as in the product; only the cable goes.
+    // The window lives to the end of the test process; only the cable goes.
     m_amp->unplug();
 }
 

@@ -69,7 +69,15 @@ bool mScenesManager_com::readPairs(dspctrlservice *svc, int n)
 
 dspctrlservice *mScenesManager_com::serviceForSlot(int n)
 {
-    return validSlot(n) ? connectedService() : nullptr;
+    if (!validSlot(n))
+        return nullptr;
+    // A preset operation reached from a pause of a running block transfer would put its commands between
+    // that transfer's chunks and restart the byte count its progress bar shows.
+    if (dspctrlservice *svc = dspctrl(); svc && svc->blockTransferRunning()) {
+        qDebug("preset operation on slot %d refused: a block transfer is running", n);
+        return nullptr;
+    }
+    return connectedService();
 }
 
 namespace {

@@ -1,0 +1,176 @@
+// The main window's keys, window commands and top-bar commands: debug mode, minimise, maximise and
+// close, the options menu's windows, factory restore and a change of language.
+
+#include "ampform.h"
+
+#include "aboutform.h"
+#include "channels/outchn_delay.h"
+#include "channels/outchn_main.h"
+#include "channels/outchn_router.h"
+#include "dialogs.h"
+#include "eq/eqparam.h"
+#include "eq/eqset.h"
+#include "eq/mhlpf.h"
+#include "firmware/upgrade_firmware.h"
+#include "languagetables.h"
+#include "menuindex.h"
+#include "scenes/mscenesmanager.h"
+#include "usbctrl/deviceinfo.h"
+#include "usbctrl/dspctrlservice.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QLabel>
+
+void ampform::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        m_typed.append(QChar('a' + (key - Qt::Key_A)));
+    if (m_typed.contains(QLatin1String(kDebugWord))) {
+        m_debugMode = true;
+        m_topBar->setDebugMarker(true);
+        deviceCheck();
+        m_typed.clear();
+    } else if (m_debugMode && m_typed.contains(QLatin1Char(kDebugExitLetter))) {
+        // Only in debug mode: otherwise a device check locks a console that has read no amplifier yet.
+        m_debugMode = false;
+        m_topBar->setDebugMarker(false);
+        deviceCheck();
+        m_typed.clear();
+    } else if (m_typed.size() > 127) {
+        m_typed.clear();
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void ampform::slot_moveWin(QPoint pos)
+{
+    move(pos);
+}
+
+void ampform::slot_syswinop(int status)
+{
+    switch (status) {
+    case 0:
+        showMinimized();
+        break;
+    case 1:
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        break;
+    case 2:
+        closeConsole();
+        break;
+    default:
+        break;
+    }
+}
+
+bool ampform::closeConsole()
+{
+    if (service()->UsbPid() == kPidChannelPairs && m_scenes->SceneDiffers()) {
+        const auto answer =
+            dialogs::message(nullptr, dialogs::Kind::Question, getLangText(QStringLiteral("Warning")),
+                             getLangText(QStringLiteral("exit.warn")), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::NoButton);
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+    service()->CloseUsb();
+    // Leaving: until the event loop has ended, the top bar must not open the amplifier again.
+    service()->pollEnabled = false;
+    SaveImageFile();
+    m_exit(0);
+    return true;
+}
+
+void ampform::closeEvent(QCloseEvent *event)
+{
+    // Alt+F4 or the taskbar takes the close button's road: the question about an unsaved scene, the
+    // amplifier released, the last image kept.
+    event->setAccepted(closeConsole());
+}
+
+void ampform::slot_indexSelected(int index, QString)
+{
+    auto openModal = [](QWidget *w) {
+        w->setWindowModality(Qt::ApplicationModal);
+        w->show();
+    };
+    switch (index) {
+    case 1:
+        openModal(m_scenes);
+        m_scenes->refresh();
+        break;
+    case 2:
+        openModal(m_router);
+        m_router->refresh();
+        break;
+    case 3:
+        openModal(m_delay);
+        m_delay->refresh();
+        break;
+    case 11:
+    case 14:
+        m_firmware->setMode(index == 14 ? 1 : 0);
+        m_firmware->setParent(this, Qt::Dialog | Qt::FramelessWindowHint);
+        openModal(m_firmware);
+        break;
+    case 12:
+        factoryRestore();
+        break;
+    case 13:
+        m_about->setParent(this);
+        m_about->show();
+        m_about->raise();
+        break;
+    case 20:
+    case 21:
+    case 22:
+        m_lang->setLangMap(index == 20 ? 0 : index == 22 ? 1 : 2);
+        retranslate();
+        break;
+    default:
+        break;
+    }
+}
+
+void ampform::factoryRestore()
+{
+    const auto answer = dialogs::message(this, dialogs::Kind::Warning, getLangText(QStringLiteral("Warning")),
+                                         getLangText(QStringLiteral("main.restore")),
+                                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    if (answer != QMessageBox::Ok)
+        return;
+    if (!service()->FactoryRestore())
+        return;
+    dialogs::message(this, dialogs::Kind::Information, getLangText(QStringLiteral("Tips")),
+                     getLangText(QStringLiteral("main.restoreOK")), QMessageBox::Ok);
+    qDebug("restore");
+    m_scenes->ReadPresetAndAnnounce(0);
+    m_topBar->setInputSource(0);
+    service()->RestoreFinish();
+}
+
+void ampform::retranslate()
+{
+    m_eqSet->retranslate();
+    m_topBar->updateLang();
+    m_eqParam->retranslate();
+    m_masterCaption->setText(getLangText(QStringLiteral("mainvol")));
+    m_hpf->setTitle(getLangText(QStringLiteral("hpf")));
+    m_lpf->setTitle(getLangText(QStringLiteral("lpf")));
+    m_hpf->retranslate();
+    m_lpf->retranslate();
+    for (int ci = 0; ci < outputCount(); ++ci)
+        m_strips[size_t(ci)]->refresh();
+    m_about->retranslate();
+    m_delay->retranslate();
+    m_router->retranslate();
+    m_firmware->retranslate();
+    fullRefresh();
+}

@@ -18,6 +18,12 @@
 #include <cstdio>
 #include <memory>
 
+void prepareConsoleDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 int runConsole(QApplication &app)
 {
     // However the event loop ends (the close command, the window manager, the session), the window

@@ -2,6 +2,11 @@
 
 class QApplication;
 
+// Called before the application object exists. The console draws with the raster engine only: on X11 it
+// keeps Qt from loading its GLX integration (an OpenGL driver and its shader compiler, tens of MiB of
+// resident memory for nothing the console draws), unless the user has chosen an integration.
+void prepareConsoleDisplay();
+
 // Shows the one main window centred on its screen at its design size, runs the event loop, deletes the
 // window once the loop has ended and returns the loop's exit code. The caller has already made sure no
 // other copy of the console runs, and keeps the application object (and an amplifier it made, as the

@@ -2,7 +2,9 @@
 
 #include "consoleresources.h"
 
+#include <QHash>
 #include <QPixmapCache>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -70,19 +72,36 @@ QPixmap resPixmap(const QString &name)
     return QPixmap(kImagePrefix + name);
 }
 
+QString scaledPixmapKey(const QString &name, const QSize &size)
+{
+    return QStringLiteral("sorvanti/%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+}
+
 QPixmap resPixmap(const QString &name, const QSize &size)
 {
-    // Every relayout asks for the same few sizes again; smooth scaling is what a refresh would
-    // otherwise spend most of its time on.
-    const QString key = QStringLiteral("sorvanti/%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+    // Every relayout asks for the same few sizes again, and smooth scaling is what a refresh would
+    // otherwise spend most of its time on, so the scaled copies are kept, but only the last few sizes
+    // of each image: a window dragged through a hundred sizes must not leave a hundred backgrounds in
+    // memory. The original stays in Qt's own cache: freeing a block that large raises the allocator's
+    // bar for handing memory back, and the process would then hold more, not less.
+    static QHash<QString, QStringList> recentKeys;
+    const QString key = scaledPixmapKey(name, size);
+    QStringList &keys = recentKeys[name];
     QPixmap scaled;
-    if (QPixmapCache::find(key, &scaled))
+    if (QPixmapCache::find(key, &scaled)) {
+        keys.removeOne(key);
+        keys.append(key);
         return scaled;
+    }
     const QPixmap image = resPixmap(name);
     if (image.isNull())
         return image;
     scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPixmapCache::insert(key, scaled);
+    keys.removeOne(key);
+    keys.append(key);
+    while (keys.size() > kScaledCopiesKept)
+        QPixmapCache::remove(keys.takeFirst());
     return scaled;
 }
 

@@ -35,4 +35,8 @@ QFont scaledFont(int designSize, bool bold = false);
 
 // The image ":/res/imgs/" + name from the resources; a null pixmap when there is no such image.
 QPixmap resPixmap(const QString &name);
+// The same image smoothly scaled to `size`. The last few sizes asked for are kept ready in the pixmap
+// cache (under scaledPixmapKey) for the next relayout; older sizes are let go.
 QPixmap resPixmap(const QString &name, const QSize &size);
+constexpr int kScaledCopiesKept = 4;
+QString scaledPixmapKey(const QString &name, const QSize &size);

@@ -3,6 +3,7 @@
 #include "eq/eqset.h"
 #include "languagetables.h"
 #include "layoutscale.h"
+#include "usbctrl/consoletick.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
 #include "usbctrl/tvamparam.h"
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QVector>
 
@@ -168,7 +170,7 @@ void fillSelector(QComboBox *box, const QVector<QString> &keys)
 
 menuindex::menuindex(QWidget *parent)
     : QWidget(parent), m_indicatorStyle(kIndicatorStyle), m_buttonStyle(kButtonStyle),
-      m_selectorStyle(kSelectorStyle), m_tick(this)
+      m_selectorStyle(kSelectorStyle)
 {
     m_logo = new QLabel(this);
     for (int i = 0; i < kWindowButtons; ++i) {
@@ -232,8 +234,7 @@ menuindex::menuindex(QWidget *parent)
 
     buildOptionsMenu();
 
-    connect(&m_tick, &QTimer::timeout, this, &menuindex::slot_Event10Ms);
-    m_tick.start(kTickMs);
+    connect(&consoletick::instance(), &consoletick::tick, this, &menuindex::slot_Event10Ms);
     updateLang();
 }
 
@@ -509,15 +510,17 @@ void menuindex::usbcon(bool s)
 
 void menuindex::slot_Event10Ms()
 {
-    m_tick.stop();
+    // A tick's work can run nested event loops (a new connection starts a synchronisation); the ticks
+    // that fall inside it are dropped, so the work never runs inside itself.
+    if (m_inTick)
+        return;
+    const QScopedValueRollback<bool> busy(m_inTick, true);
     if (m_service->pollEnabled) {
         m_tickMs += kTickMs;
         if (m_tickMs >= kConnectCheckMs) {
             m_tickMs = 0;
-            if (!m_service->RefreshUsbStatus() && !m_service->ConnectUsb()) {
-                m_tick.start(kTickMs);
+            if (!m_service->RefreshUsbStatus() && !m_service->ConnectUsb())
                 return;
-            }
         }
     }
     if (m_service->pollEnabled && m_synchronised) {
@@ -526,7 +529,6 @@ void menuindex::slot_Event10Ms()
             g_pollTickCount = 0;
         }
     }
-    m_tick.start(kTickMs);
 }
 
 // ---- painting, layout and dragging -------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 class QAction;
@@ -137,8 +136,8 @@ private:
     bool m_dragging = false;
     QMenu *m_optionsMenu;
     QMenu *m_languageMenu;
-    QTimer m_tick;
     int m_tickMs = 0;
+    bool m_inTick = false;
     bool m_synchronised = false;
     bool m_mismatch = false;
     int m_lastAnalogueSub = 0;

@@ -1,8 +1,10 @@
 // The whole console on the virtual amplifier (1 ms reply latency): time from process start to the
 // first painted main window, resident memory once synchronised, and CPU use of the idle, synchronised
-// console over 10 s with all its 10 ms timers running (goal: under 3 % of one core).
+// console with all its 10 ms schedules running. Usage: bench_console [idle seconds, default 30].
+// The budgets are checked by run_all.sh over several runs; this program reports one.
 
 #include "ampform.h"
+#include "console.h"
 #include "consoleresources.h"
 #include "cputime.h"
 #include "demotuning.h"
@@ -19,11 +21,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
 namespace {
+
+constexpr int kDefaultIdleSeconds = 30;
 
 // Milliseconds since the process was started, from the kernel's record of its start.
 double msSinceProcessStart()
@@ -55,10 +61,11 @@ long residentKiB()
 class firstPaint : public QObject {
 public:
     double atMs = -1;
+    double cpuAt = -1;
     bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() == QEvent::Paint && atMs < 0)
-            atMs = msSinceProcessStart();
+            atMs = msSinceProcessStart(), cpuAt = cpuSeconds();
         return false;
     }
 };
@@ -67,8 +74,12 @@ public:
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The platform is the caller's choice (run_all.sh measures on a real X server and offscreen);
+    // offscreen when none is set.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "default.debug=false");
+    prepareConsoleDisplay(); // as the console's own start-up does
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir files;
@@ -91,6 +102,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the console did not synchronise\n");
         return 1;
     }
+    const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultIdleSeconds;
     const double syncedMs = msSinceProcessStart();
     const long rssKiB = residentKiB();
 
@@ -99,18 +111,18 @@ int main(int argc, char *argv[])
     QElapsedTimer idle;
     idle.start();
     QEventLoop loop;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     const double idleShare = 100.0 * (cpuSeconds() - cpu0) / (double(idle.nsecsElapsed()) / 1e9);
 
-    const bool pass = idleShare < 3.0;
     std::printf("process start to first painted main window: %.0f ms\n", painted.atMs);
+    std::printf("cpu to first paint: %.0f ms\n", painted.cpuAt * 1000);
     std::printf("process start to synchronised console: %.0f ms\n", syncedMs);
     std::printf("resident memory after synchronisation: %.1f MiB\n", double(rssKiB) / 1024.0);
-    std::printf("idle synchronised console, 10 s: %.2f %% of one core (goal under 3 %%)\n", idleShare);
-    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("idle synchronised console, %d s: %.2f %% of one core\n", idleSeconds, idleShare);
     amp.unplug();
     app.processEvents();
     std::fflush(stdout);
-    std::_Exit(pass ? 0 : 2); // the figures are taken; the console's teardown is no part of them
+    std::_Exit(0); // the figures are taken; the console's teardown is no part of them
 }

@@ -1,6 +1,7 @@
 // A full synchronisation with each kind of device, every reply answered after 1 ms, with the 1 ms
-// breathing pause between chunks. Budget: at most 1.15 x the floor, and CPU time under 10 % of the
-// wall time (the waits must sleep, not spin).
+// breathing pause between chunks. Budget: at most 1.10 x the floor for the whole image and 1.15 x for
+// channel pairs, and CPU time under 10 % of the wall time (the waits must sleep, not spin). run_all.sh
+// holds the median of the runs against the budget; each run is reported here.
 
 #include "cputime.h"
 #include "usbctrl/dspctrlservice.h"
@@ -18,14 +19,15 @@ struct device {
     uint16_t pid;
     const char *name;
     double floorMs; // every reply's 1 ms latency plus every 1 ms pause between chunks
+    double budget;  // the wall time allowed, as a multiple of the floor
 };
 
 // Whole image: 376 chunks, each answered after 1 ms, with a 1 ms pause before each but the first
 // (the floor counts 376 of each, as the budget was set). Channel pairs: the system block (3 chunks)
 // and six pairs of one selection and 63 chunks each: 387 exchanges and 2 + 6 x 62 pauses.
 const device kDevices[] = {
-    {kPidWholeImage, "0x0101 whole image", 376 * 2.0},
-    {kPidChannelPairs, "0x0102 channel pairs", 387 + 2 + 6 * 62.0},
+    {kPidWholeImage, "0x0101 whole image", 376 * 2.0, 1.10},
+    {kPidChannelPairs, "0x0102 channel pairs", 387 + 2 + 6 * 62.0, 1.15},
 };
 
 } // namespace
@@ -46,7 +48,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "virtual amplifier not found\n");
             return 1;
         }
-        const double limitMs = 1.15 * d.floorMs;
+        const double limitMs = d.budget * d.floorMs;
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer wall;
             wall.start();

@@ -9,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    prepareConsoleDisplay();
     SingleInstance app(argc, argv, QString::fromLatin1(kSingleInstanceKey));
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));

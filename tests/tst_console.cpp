@@ -18,6 +18,7 @@
 #include "scenes/mscenesmanager.h"
 #include "storage/linktables.h"
 #include "storage/programfolder.h"
+#include "usbctrl/consoletick.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
@@ -147,6 +148,7 @@ private slots:
     void replugResynchronises();
     void scenesAndFirmwareFromTheConsole();
     void newSceneRedrawsEveryShownCurve();
+    void restingConsolePaintsNothing();
 
 private:
     // Re-plugs the amplifier so the console reads it afresh, and waits until it has.
@@ -746,6 +748,49 @@ void tst_console::newSceneRedrawsEveryShownCurve()
 
     tvam_scene restore = before;
     emit m_win->sceneManager()->sceneChanged(&restore);
+}
+
+namespace {
+
+// Counts what would draw anything: paint events and the update requests that lead to them.
+class paintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint || e->type() == QEvent::UpdateRequest)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void tst_console::restingConsolePaintsNothing()
+{
+    // A synchronised console with the scene window open, nothing changing: the shared 10 ms clock keeps
+    // ticking (the top bar counts towards its polls, the graph and the progress bars look for news),
+    // but nothing is drawn. Ticks are driven by hand so the test needs no wall-clock wait.
+    mScenesManager *scenes = m_win->sceneManager();
+    scenes->show();
+    QVERIFY(QTest::qWaitForWindowExposed(scenes));
+    const auto tick = [scenes] {
+        emit consoletick::instance().tick();
+        scenes->slot_Event10Ms();
+        QCoreApplication::processEvents();
+    };
+    // Whatever opening the window left to draw is drawn first.
+    for (int i = 0; i < 5; ++i)
+        tick();
+    QTRY_VERIFY(!m_win->service()->blockTransferRunning());
+    const int pollsBefore = m_amp->requestCount(CmdCode_Poll);
+    paintCounter counter;
+    qApp->installEventFilter(&counter);
+    for (int i = 0; i < 2 * (menuindex::kPollTicks + 1); ++i)
+        tick();
+    qApp->removeEventFilter(&counter);
+    QVERIFY(m_amp->requestCount(CmdCode_Poll) > pollsBefore); // the ticks did their work
+    QCOMPARE(counter.paints, 0);
 }
 
 SORVANTI_TEST_MAIN(tst_console)

@@ -1,6 +1,7 @@
 #include "layoutscale.h"
 #include "testfixture.h"
 
+#include <QPixmapCache>
 #include <QtTest>
 
 class tst_layoutscale : public sorvantiTestCase {
@@ -15,6 +16,7 @@ private slots:
     void designRoundTrip();
     void collapsedWindowKeepsScale();
     void missingImageIsNull();
+    void scaledCopiesAreFew();
 };
 
 void tst_layoutscale::startsAtDesignSize()
@@ -90,6 +92,25 @@ void tst_layoutscale::missingImageIsNull()
 {
     QVERIFY(resPixmap(QStringLiteral("no-such-image.png")).isNull());
     QVERIFY(resPixmap(QStringLiteral("no-such-image.png"), QSize(40, 20)).isNull());
+}
+
+void tst_layoutscale::scaledCopiesAreFew()
+{
+    // A window dragged through many sizes: only the latest few scaled backgrounds stay in memory, and
+    // asking again for one of them finds it rather than scaling anew.
+    const QString name = QStringLiteral("Bg.png");
+    QPixmapCache::clear();
+    const int sizes = 3 * kScaledCopiesKept;
+    for (int i = 0; i < sizes; ++i)
+        QVERIFY(!resPixmap(name, QSize(300 + i, 200)).isNull());
+    QPixmap found;
+    for (int i = 0; i < sizes; ++i) {
+        const bool kept = QPixmapCache::find(scaledPixmapKey(name, QSize(300 + i, 200)), &found);
+        QCOMPARE(kept, i >= sizes - kScaledCopiesKept);
+    }
+    const QPixmap again = resPixmap(name, QSize(300 + sizes - 1, 200));
+    QVERIFY(QPixmapCache::find(scaledPixmapKey(name, QSize(300 + sizes - 1, 200)), &found));
+    QCOMPARE(again.cacheKey(), found.cacheKey());
 }
 
 SORVANTI_TEST_MAIN(tst_layoutscale)

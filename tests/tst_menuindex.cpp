@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -177,9 +178,16 @@ void tst_menuindex::connectsAndSynchronisesOnItsOwn()
     QPushButton *indicator = m_bar->connectionIndicator();
     QVERIFY(!indicator->isChecked());
     QCOMPARE(indicator->text(), QStringLiteral("Disconnected"));
+    QSignalSpy progress(m_bar->service(), &dspctrlservice::progressChanged);
 
     waitConnected();
     QCOMPARE(indicator->text(), QStringLiteral("Connected"));
+    // The synchronisation runs inside the bar's own tick; the progress bar's tick, on the same clock,
+    // still showed it moving part of the way.
+    bool partWay = false;
+    for (const QList<QVariant> &shown : qAsConst(progress))
+        partWay = partWay || (shown.at(0).toFloat() > 0.0f && shown.at(0).toFloat() < 1.0f);
+    QVERIFY(partWay);
     QVERIFY(!indicator->isEnabled()); // a display, not a switch
     QVERIFY(m_bar->isSynchronised());
     QCOMPARE(liveParam()->sys.modelId, kDefaultModel);

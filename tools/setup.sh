@@ -15,8 +15,9 @@ cd "$(dirname "$0")/.."
 
 # Build tools, Qt 5, hidapi, and the fonts the console draws with (an Arial-compatible family and a
 # CJK family for the Chinese captions), so it looks the same on every Linux machine.
+# Xvfb (with xauth) gives the benchmarks a real X server to measure the console on.
 packages=(build-essential cmake ninja-build pkg-config qtbase5-dev libhidapi-dev
-    fonts-liberation2 fonts-wqy-microhei)
+    fonts-liberation2 fonts-wqy-microhei xvfb xauth)
 # The test run also builds everything with clang's sanitizers and libFuzzer.
 [ "$mode" = test ] && packages+=(clang libclang-rt-dev)
 missing=()

@@ -2,6 +2,7 @@
 
 #include "layoutscale.h"
 #include "storage/linktables.h"
+#include "usbctrl/consoletick.h"
 #include "usbctrl/deviceinfo.h"
 
 #include <QDebug>
@@ -37,7 +38,7 @@ const struct {
 
 } // namespace
 
-eqwin::eqwin(QWidget *parent) : QWidget(parent), m_timer(this)
+eqwin::eqwin(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     for (int ci = 0; ci < kChannelCount; ++ci) {
@@ -48,8 +49,7 @@ eqwin::eqwin(QWidget *parent) : QWidget(parent), m_timer(this)
     for (int ci = 0; ci < kChannelCount; ++ci)
         m_curves[size_t(ci)] = std::make_unique<eqCurve>(&m_axis, ci, kChannelColours[ci]);
     showChannels(false);
-    connect(&m_timer, &QTimer::timeout, this, &eqwin::Event10Ms);
-    m_timer.start(kRepaintMs);
+    connect(&consoletick::instance(), &consoletick::tick, this, &eqwin::Event10Ms);
 }
 
 eqwin::~eqwin() = default;

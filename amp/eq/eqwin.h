@@ -9,7 +9,6 @@
 #include "widgets/wheelnotches.h"
 
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -78,7 +77,6 @@ private:
     int m_laidOutCount = -1;
     wheelnotches m_wheel;
     tvam_param *m_image = nullptr;
-    QTimer m_timer;
     quint64 m_contentVersion = 0;
     QPixmap m_grid;  // background, watermark and grid: redrawn only on resize
     QPixmap m_frame; // the last whole frame

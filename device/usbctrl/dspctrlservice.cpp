@@ -1,9 +1,12 @@
 #include "usbctrl/dspctrlservice.h"
 
+#include "usbctrl/consoletick.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -33,15 +36,13 @@ dspctrlservice *dspctrl()
 }
 
 dspctrlservice::dspctrlservice(QObject *parent)
-    : QObject(parent), m_usbPtr(&m_usb), m_transferBuf(kParamBytes, '\0'), m_repaintTimer(this),
-      m_rate(new RateOfProgress(this))
+    : QObject(parent), m_usbPtr(&m_usb), m_transferBuf(kParamBytes, '\0'), m_rate(new RateOfProgress(this))
 {
     std::memset(&m_recvImage, 0, sizeof(m_recvImage));
     std::memset(&m_commSend, 0, sizeof(m_commSend));
     std::memset(&m_commRecv, 0, sizeof(m_commRecv));
     connect(m_usbPtr, &USBAPI::UsbHidStatusChanged, this, &dspctrlservice::slot_usbstatuschanged);
-    connect(&m_repaintTimer, &QTimer::timeout, this, &dspctrlservice::Event10Ms);
-    m_repaintTimer.start(kRepaintMs);
+    connect(&consoletick::instance(), &consoletick::tick, this, &dspctrlservice::Event10Ms);
     if (!g_service)
         g_service = this;
 }

@@ -48,9 +48,10 @@ void tightenTimerSlack()
 USBAPI::USBAPI(QObject *parent) : QObject(parent), m_resendTimer(this)
 {
     tightenTimerSlack();
+    // The resend check runs only while something waits to be sent: an idle console has no reason to
+    // wake for it ten times a second.
     m_resendTimer.setInterval(kResendIntervalMs);
     connect(&m_resendTimer, &QTimer::timeout, this, &USBAPI::doTimeOut);
-    m_resendTimer.start();
 }
 
 USBAPI::~USBAPI()
@@ -190,6 +191,8 @@ bool USBAPI::Com_WriteReadData(const void *request, int words, void *reply)
     std::memcpy(report + 1, request, size_t(bytes));
     if (m_busy) {
         m_pending.append(QByteArray(reinterpret_cast<const char *>(report), kReportBytes));
+        if (!m_resendTimer.isActive())
+            m_resendTimer.start();
         qDebug("was Busy");
         return false;
     }
@@ -240,5 +243,6 @@ void USBAPI::doTimeOut()
             break;
         }
     }
-    m_resendTimer.start();
+    if (!m_pending.isEmpty())
+        m_resendTimer.start();
 }

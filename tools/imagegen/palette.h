@@ -75,7 +75,9 @@ const QColor kWindowButtonFace(255, 255, 255, 18);
 const int kWatermarkAlpha = 22;
 
 // Source sizes.
-const QSize kBgSize(1920, 1080);
+// The background holds nothing but soft gradients, which scale to any window size without a visible
+// difference; a quarter of the pixels is a quarter of the decoding at start-up and of the memory.
+const QSize kBgSize(960, 540);
 const QSize kLogoSize(256, 256);       // shown at 30 x 30 in the top bar and 200 x 210 in the about dialog
 const QSize kWatermarkSize(1020, 140); // 60 % x 50 % of the 1700 x 280 graph
 const QSize kFaceSize(100, 30);

@@ -3,6 +3,7 @@
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "usbctrl/deviceinfo.h"
+#include "widgets/captionfit.h"
 #include "widgets/mlabel.h"
 
 #include <QColor>
@@ -102,9 +103,9 @@ AboutForm::AboutForm()
 
 void AboutForm::refreshText()
 {
-    m_title->setText(getLangText(QLatin1String(kTitleKey)));
+    captionfit::setCaption(m_title, getLangText(QLatin1String(kTitleKey)));
     m_text->setPlainText(AboutText());
-    m_ok->setText(getLangText(QLatin1String(kOkKey)));
+    captionfit::setCaption(m_ok, getLangText(QLatin1String(kOkKey)));
 }
 
 void AboutForm::retranslate()
@@ -136,7 +137,7 @@ void AboutForm::layoutContent()
     const int w = int(designX(width()));
     const int h = int(designY(height()));
     m_title->setGeometry(scaled(kTitleRect));
-    m_title->setFont(scaledFont(QFont::Bold));
+    captionfit::setDesignFont(m_title, scaledFont(QFont::Bold));
     const QRect close = layoutRect(w - kCloseRightOffset, kCloseTop, kCloseSize.width(), kCloseSize.height());
     m_close->setGeometry(close);
     m_close->setPixmap(resPixmap(QString::fromLatin1(kCloseImage), close.size()));
@@ -145,7 +146,7 @@ void AboutForm::layoutContent()
     m_text->setGeometry(scaled(kTextRect));
     m_text->setFont(scaledFont(QFont::Light));
     m_ok->setGeometry(scaled(kOkRect));
-    m_ok->setFont(scaledFont(QFont::Light));
+    captionfit::setDesignFont(m_ok, scaledFont(QFont::Light));
     setDragStripHeight(m_title->height() + 1);
 }
 

@@ -19,6 +19,7 @@
 #include "storage/linktables.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
+#include "widgets/captionfit.h"
 #include "widgets/mbtl.h"
 #include "widgets/mvolume.h"
 
@@ -451,9 +452,8 @@ void ampform::layoutAll()
     QFont captionFont(QStringLiteral("Arial"));
     captionFont.setBold(true);
     captionFont.setPointSize(std::max(1, layoutFontSize(16)));
-    m_masterCaption->setFont(captionFont);
-    m_masterCaption->setText(getLangText(QStringLiteral("mainvol")));
     m_masterCaption->setGeometry(layoutRect(1738, 49, 153, 26));
+    captionfit::setCaption(m_masterCaption, getLangText(QStringLiteral("mainvol")), captionFont);
     m_masterVolume->setGeometry(layoutRect(1738, 75, 153, 200));
     m_mute->setGeometry(layoutRect(1784, 284, 60, 30));
     m_hpf->setGeometry(layoutRect(1732, 343, 179, 130));

@@ -17,6 +17,7 @@
 #include "scenes/mscenesmanager.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
+#include "widgets/captionfit.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -161,7 +162,7 @@ void ampform::retranslate()
     m_eqSet->retranslate();
     m_topBar->updateLang();
     m_eqParam->retranslate();
-    m_masterCaption->setText(getLangText(QStringLiteral("mainvol")));
+    captionfit::setCaption(m_masterCaption, getLangText(QStringLiteral("mainvol")));
     m_hpf->setTitle(getLangText(QStringLiteral("hpf")));
     m_lpf->setTitle(getLangText(QStringLiteral("lpf")));
     m_hpf->retranslate();

@@ -30,7 +30,9 @@ QString LanguageTables::getLangText(const QString &key) const
     if (it != m_current->constEnd())
         return it.value();
     qDebug().noquote() << "find language field [" + key + "] failed!!!";
-    return key;
+    // A word in English reads better than the key: a Russian user would otherwise see
+    // "scene.Load File" on a button.
+    return m_english.value(key, key);
 }
 
 void LanguageTables::setLangMap(int type)

@@ -26,7 +26,8 @@ public:
     LanguageTables(const LanguageTables &) = delete;
     LanguageTables &operator=(const LanguageTables &) = delete;
 
-    // The text of key in the current table, or key itself (logged) when the table lacks it.
+    // The text of key in the current table. A key the table lacks is logged and shows its English
+    // text, or the key itself when the English table lacks it too.
     QString getLangText(const QString &key) const;
     // Makes table `type` current and stores the choice; outside 0..2 selects English and stores 0.
     void setLangMap(int type);

@@ -7,6 +7,7 @@
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
 #include "usbctrl/tvamparam.h"
+#include "widgets/captionfit.h"
 #include "widgets/dspprogressbar.h"
 #include "widgets/mlabel.h"
 
@@ -161,9 +162,10 @@ void place(QWidget *w, const QRect &design)
 
 void fillSelector(QComboBox *box, const QVector<QString> &keys)
 {
-    box->clear();
+    QStringList texts;
     for (const QString &key : keys)
-        box->addItem(getLangText(key));
+        texts << getLangText(key);
+    captionfit::setItems(box, texts);
 }
 
 } // namespace
@@ -188,7 +190,7 @@ menuindex::menuindex(QWidget *parent)
     for (int i = 0; i < kCommandButtons; ++i) {
         auto *button = new eqBtn(i, this);
         button->setStyleSheet(m_buttonStyle);
-        button->setText(m_captions.at(i));
+        captionfit::setCaption(button, m_captions.at(i));
         button->setCursor(Qt::PointingHandCursor);
         if (i == 0)
             connect(button, &eqBtn::onclicked, this, &menuindex::slot_popupOptionsMenu);
@@ -197,8 +199,9 @@ menuindex::menuindex(QWidget *parent)
         m_buttons[i] = button;
     }
 
-    m_sourceCaption = new QLabel(getLangText(QStringLiteral("source")), this);
+    m_sourceCaption = new QLabel(this);
     m_sourceCaption->setStyleSheet(kCaptionStyle);
+    captionfit::setCaption(m_sourceCaption, getLangText(QStringLiteral("source")));
     m_mixCaption = new QLabel(this);
     m_mixCaption->setStyleSheet(kCaptionStyle);
     m_mixCaption->setAlignment(Qt::AlignCenter);
@@ -215,8 +218,9 @@ menuindex::menuindex(QWidget *parent)
     m_service = new dspctrlservice(this);
     m_progressBar = new dspprogressbar(m_service, this);
 
-    m_indicator = new QPushButton(getLangText(kDisconnectedKey), this);
+    m_indicator = new QPushButton(this);
     m_indicator->setStyleSheet(m_indicatorStyle);
+    captionfit::setCaption(m_indicator, getLangText(kDisconnectedKey));
     m_indicator->setCursor(Qt::PointingHandCursor);
     m_indicator->setCheckable(true);
     m_indicator->setEnabled(false);
@@ -224,11 +228,12 @@ menuindex::menuindex(QWidget *parent)
 
     // The selectors announce the chosen caption, so one mapping serves every language.
     connect(m_sourceSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int index) { slot_sourceChanged(m_sourceSelector->itemText(index)); });
-    connect(m_subSourceSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int index) { slot_subSourceChanged(m_subSourceSelector->itemText(index)); });
+            [this](int index) { slot_sourceChanged(captionfit::itemCaption(m_sourceSelector, index)); });
+    connect(
+        m_subSourceSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        [this](int index) { slot_subSourceChanged(captionfit::itemCaption(m_subSourceSelector, index)); });
     connect(m_subGainSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int index) { slot_subGainChanged(m_subGainSelector->itemText(index)); });
+            [this](int index) { slot_subGainChanged(captionfit::itemCaption(m_subGainSelector, index)); });
     connect(m_service, &dspctrlservice::usbstatuschanged, this, &menuindex::slot_usbstatuschanged);
     connect(m_service, &dspctrlservice::updateSubInfo, this, &menuindex::slot_updateSubInfo);
 
@@ -274,8 +279,8 @@ void menuindex::updateLang()
     for (const QString &key : kButtonKeys)
         m_captions << getLangText(key);
     for (int i = 0; i < kCommandButtons; ++i)
-        m_buttons[i]->setText(m_captions.at(i));
-    m_sourceCaption->setText(getLangText(QStringLiteral("source")));
+        captionfit::setCaption(m_buttons[i], m_captions.at(i));
+    captionfit::setCaption(m_sourceCaption, getLangText(QStringLiteral("source")));
 
     {
         const QSignalBlocker block(m_sourceSelector);
@@ -286,7 +291,7 @@ void menuindex::updateLang()
     m_subSourceSelector->setVisible(sub);
     m_subGainSelector->setVisible(sub);
     if (sub) {
-        m_mixCaption->setText(getLangText(QStringLiteral("Mix Source")));
+        captionfit::setCaption(m_mixCaption, getLangText(QStringLiteral("Mix Source")));
         slot_updateSubInfo();
     }
 
@@ -298,7 +303,8 @@ void menuindex::updateLang()
     for (int i = 0; i < kMenuEntries; ++i)
         m_actions[i]->setText(getLangText(QString::fromLatin1(kMenuTable[i].key)));
 
-    m_indicator->setText(getLangText(m_indicator->isChecked() ? kConnectedKey : kDisconnectedKey));
+    captionfit::setCaption(m_indicator,
+                           getLangText(m_indicator->isChecked() ? kConnectedKey : kDisconnectedKey));
 }
 
 // Shows inSrc without announcing it; a source the list does not offer leaves the selection empty.
@@ -308,8 +314,8 @@ void menuindex::selectCurrentSource()
     const int src = liveParam()->sys.inSrc;
     const QString key = sourceKey(src);
     const QString text = key.isEmpty() ? QString() : getLangText(key);
-    const int index = text.isEmpty() ? -1 : m_sourceSelector->findText(text);
-    m_sourceSelector->setCurrentIndex(index);
+    const int index = text.isEmpty() ? -1 : captionfit::findItem(m_sourceSelector, text);
+    captionfit::setCurrentItem(m_sourceSelector, index);
     if (index < 0)
         qDebug("????? %s %d", qPrintable(text), src);
 }
@@ -338,7 +344,7 @@ void menuindex::setInputSource(int index)
         return;
     }
     liveParam()->sys.inSrc = index;
-    const int shown = m_sourceSelector->findText(getLangText(sourceKey(index)));
+    const int shown = captionfit::findItem(m_sourceSelector, getLangText(sourceKey(index)));
     if (shown >= 0) {
         m_sourceSelector->setCurrentIndex(shown);
         return;
@@ -432,7 +438,7 @@ void menuindex::slot_updateSubInfo()
         int item = 1;
         while (item < kGainKeys.size() - 1 && !(w5.subGain < kGainItemBelow[item - 1]))
             ++item;
-        m_subGainSelector->setCurrentIndex(w5.subOn == 0.0f ? 0 : item);
+        captionfit::setCurrentItem(m_subGainSelector, w5.subOn == 0.0f ? 0 : item);
     }
     {
         const QSignalBlocker block(m_subSourceSelector);
@@ -441,8 +447,9 @@ void menuindex::slot_updateSubInfo()
         else
             fillSelector(m_subSourceSelector, {kHighKey, HasAuxInput() ? kAuxKey : kLowKey});
         const QString key = sourceKey(w5.subSource);
-        m_subSourceSelector->setCurrentIndex(key.isEmpty() ? -1
-                                                           : m_subSourceSelector->findText(getLangText(key)));
+        captionfit::setCurrentItem(
+            m_subSourceSelector,
+            key.isEmpty() ? -1 : captionfit::findItem(m_subSourceSelector, getLangText(key)));
     }
 }
 
@@ -451,7 +458,7 @@ void menuindex::slot_updateSubInfo()
 void menuindex::showConnected(bool connected)
 {
     m_indicator->setChecked(connected);
-    m_indicator->setText(getLangText(connected ? kConnectedKey : kDisconnectedKey));
+    captionfit::setCaption(m_indicator, getLangText(connected ? kConnectedKey : kDisconnectedKey));
 }
 
 void menuindex::finishSync(bool ok)
@@ -501,7 +508,7 @@ void menuindex::usbcon(bool s)
         return;
     }
     m_indicator->setEnabled(false);
-    m_indicator->setText(getLangText(kSyncKey));
+    captionfit::setCaption(m_indicator, getLangText(kSyncKey));
     const bool ok = m_service->dspSync();
     m_indicator->setEnabled(true);
     // A failed read must not leave "connected" on show: it ends like a failed automatic one.
@@ -549,10 +556,10 @@ void menuindex::resizeEvent(QResizeEvent *event)
     m_logo->setPixmap(resPixmap(kLogoImage, m_logo->size()));
     for (int i = 0; i < kCommandButtons; ++i) {
         place(m_buttons[i], QRect(kButtonX + kButtonPitch * i, kTop, kButtonWidth, kRowHeight));
-        m_buttons[i]->setFont(large);
+        captionfit::setDesignFont(m_buttons[i], large);
     }
     place(m_sourceCaption, QRect(kSourceCaptionX, kTop, kSourceCaptionWidth, kRowHeight));
-    m_sourceCaption->setFont(large);
+    captionfit::setDesignFont(m_sourceCaption, large);
     place(m_sourceSelector, QRect(kSourceSelectorX, kTop, kSourceSelectorWidth, kSelectorHeight));
     place(m_mixCaption, QRect(kMixCaptionX, kTop, kSubWidth, kSelectorHeight));
     place(m_subSourceSelector, QRect(kSubSourceX, kTop, kSubWidth, kSelectorHeight));
@@ -562,7 +569,7 @@ void menuindex::resizeEvent(QResizeEvent *event)
     place(m_indicator, kIndicatorRect);
     for (QWidget *w : std::initializer_list<QWidget *>{m_sourceSelector, m_mixCaption, m_subSourceSelector,
                                                        m_subGainSelector, m_debugMarker, m_indicator})
-        w->setFont(small);
+        captionfit::setDesignFont(w, small);
     for (int i = 0; i < kWindowButtons; ++i) {
         mLabel *button = m_windowButtons[i];
         place(button, kWindowButtonRect.translated(kWindowButtonRect.width() * i, 0));

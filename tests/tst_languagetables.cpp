@@ -173,7 +173,9 @@ void tst_languagetables::texts_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("missing"); // the table lacks key: the key comes back and is logged
+    // The table lacks key: it is logged, and the English text comes back (the key when English lacks it
+    // too).
+    QTest::addColumn<bool>("missing");
 
     const QString aboutInfo = QStringLiteral("Build July 20 2020 10:10:08\r\n\r\nPC Version: V%1\r\n\r\n"
                                              "DSP Version:%2-DSP V%3.%4.%5\r\n\r\n");
@@ -202,7 +204,11 @@ void tst_languagetables::texts_data()
     QTest::addRow("zh center1") << zh << "router.center1" << QStringLiteral("中置1") << false;
     QTest::addRow("zh about.info") << zh << "about.info" << aboutInfo << false;
     QTest::addRow("zh writeError") << zh << "writeError"
-                                   << "writeError" << true;
+                                   << "Write error on output file!" << true;
+    QTest::addRow("zh scene.Caution") << zh << "scene.Caution"
+                                      << "Caution" << true;
+    QTest::addRow("zh unknown key") << zh << "no such key"
+                                    << "no such key" << true;
 
     QTest::addRow("ru about") << ru << "about" << QStringLiteral("О программе") << false;
     QTest::addRow("ru about.ok") << ru << "about.ok" << QStringLiteral("ОК") << false;
@@ -218,9 +224,21 @@ void tst_languagetables::texts_data()
                                  << "update ok!!!" << false;
     QTest::addRow("ru about.info") << ru << "about.info" << aboutInfo << false;
     QTest::addRow("ru scene.title") << ru << "scene.title"
-                                    << "scene.title" << true;
+                                    << "Scenes Manager" << true;
+    QTest::addRow("ru scene.Load File") << ru << "scene.Load File"
+                                        << "Load File" << true;
+    QTest::addRow("ru spdif upgrade.title") << ru << "spdif upgrade.title"
+                                            << "Remote Upgrade" << true;
+    QTest::addRow("ru main.high7") << ru << "main.high7"
+                                   << "Hi 7" << true;
+    QTest::addRow("ru rrfull") << ru << "router.rrfull"
+                               << "RR FULL" << true;
+    QTest::addRow("ru Mix Source") << ru << "Mix Source"
+                                   << "Mix Source" << true;
     QTest::addRow("ru Tips") << ru << "Tips"
                              << "Tips" << true;
+    QTest::addRow("ru center1, Chinese only") << ru << "router.center1"
+                                              << "router.center1" << true;
     QTest::addRow("ru unknown key") << ru << "no such key"
                                     << "no such key" << true;
 }

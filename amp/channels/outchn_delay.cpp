@@ -6,6 +6,7 @@
 #include "layoutscale.h"
 #include "storage/linktables.h"
 #include "usbctrl/deviceinfo.h"
+#include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/mlabel.h"
 #include "widgets/numbercell.h"
@@ -104,7 +105,7 @@ outchn_delay_title::outchn_delay_title(QWidget *parent) : QWidget(parent)
 void outchn_delay_title::retranslate()
 {
     for (int i = 0; i < kCaptionCount; ++i)
-        m_captions[size_t(i)]->setText(getLangText(QLatin1String(kCaptionKeys[size_t(i)])));
+        captionfit::setCaption(m_captions[size_t(i)], getLangText(QLatin1String(kCaptionKeys[size_t(i)])));
 }
 
 QLabel *outchn_delay_title::caption(int column) const
@@ -120,7 +121,7 @@ void outchn_delay_title::resizeEvent(QResizeEvent *event)
     int x = 0;
     for (int i = 0; i < kCaptionCount; ++i) {
         m_captions[size_t(i)]->setGeometry(layoutRect(x, 0, kCaptionWidths[size_t(i)], h));
-        m_captions[size_t(i)]->setFont(font);
+        captionfit::setDesignFont(m_captions[size_t(i)], font);
         x += kCaptionWidths[size_t(i)] + kCellGap;
     }
 }
@@ -271,7 +272,7 @@ void outchn_delay_out::refresh()
         return;
     m_updating = true;
     const int nameId = m_chn->channelNameId;
-    m_cells[NameColumn]->setText(m_names.value(validSpeakerId(nameId) ? nameId : 0));
+    captionfit::setCaption(m_cells[NameColumn], m_names.value(validSpeakerId(nameId) ? nameId : 0));
     const float delay = shownDelay(m_chn->delay);
     m_cells[MsColumn]->setValue(delay);
     m_cells[CmColumn]->setValue(delayDistanceCm(delay));
@@ -345,7 +346,10 @@ void outchn_delay_out::resizeEvent(QResizeEvent *event)
     for (int i = 0; i < kCellCount; ++i) {
         cells[size_t(i)] = layoutRect(x, 0, kCellWidths[size_t(i)], kCellHeight);
         m_cells[size_t(i)]->setGeometry(cells[size_t(i)]);
-        m_cells[size_t(i)]->setFont(font);
+        if (i == NameColumn)
+            captionfit::setDesignFont(m_cells[size_t(i)], font);
+        else
+            m_cells[size_t(i)]->setFont(font);
         x += kCellWidths[size_t(i)] + kCellGap;
     }
     const int inset = std::max(1, int(layoutX(kControlInset)));
@@ -413,7 +417,7 @@ void outchn_delay::refresh()
 
 void outchn_delay::retranslate()
 {
-    m_title->setText(getLangText(QLatin1String(kTitleKey)));
+    captionfit::setCaption(m_title, getLangText(QLatin1String(kTitleKey)));
     m_header->retranslate();
     for (outchn_delay_out *row : m_rows)
         row->retranslate();

@@ -7,6 +7,7 @@
 #include "languagetables.h"
 #include "storage/linktables.h"
 #include "usbctrl/deviceinfo.h"
+#include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/mcheckbox.h"
 #include "widgets/mvolume.h"
@@ -455,10 +456,10 @@ void outchn_main::showChannelName()
 {
     QFont font(QString::fromUtf8(kChannelFontFamily));
     font.setPixelSize(kChannelFontPixels);
-    m_btChn->setFont(font);
+    captionfit::setDesignFont(m_btChn, font);
     // A position the list does not have leaves the caption as it was.
     if (m_param && validSpeakerId(m_param->channelNameId) && m_param->channelNameId < m_speakerNames.size())
-        m_btChn->setText(m_speakerNames.at(m_param->channelNameId));
+        captionfit::setCaption(m_btChn, m_speakerNames.at(m_param->channelNameId));
 }
 
 void outchn_main::showCaptions()
@@ -468,7 +469,7 @@ void outchn_main::showCaptions()
         m_highBoxes[i]->setText(m_highNames.value(i));
     for (int i = 0; i < kLowBoxes; ++i)
         m_lowBoxes[i]->setText(lowAux.value(i));
-    m_btLinkX->setText(getLangText(QLatin1String(kLinkXKey)));
-    m_btLinkEQ->setText(getLangText(QLatin1String(kLinkEQKey)));
-    m_lbDelay->setText(getLangText(QLatin1String(kDelayKey)));
+    captionfit::setCaption(m_btLinkX, getLangText(QLatin1String(kLinkXKey)));
+    captionfit::setCaption(m_btLinkEQ, getLangText(QLatin1String(kLinkEQKey)));
+    captionfit::setCaption(m_lbDelay, getLangText(QLatin1String(kDelayKey)));
 }

@@ -6,6 +6,7 @@
 
 #include "layoutscale.h"
 #include "usbctrl/deviceinfo.h"
+#include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/mcheckbox.h"
 #include "widgets/mvolume.h"
@@ -106,15 +107,14 @@ void outchn_main::relayout()
     m_cbLinkEQ->setStyleSheet(indicator);
 
     m_boxFont = stripFont(m);
-    QWidget *const textWidgets[] = {m_btPhase, m_lbDelay, m_delay, m_btLinkX, m_btLinkEQ};
-    for (QWidget *widget : textWidgets)
-        widget->setFont(m_boxFont);
-    if (m.smallLinkText) {
-        QFont small = m_boxFont;
-        small.setPixelSize(std::max(kSmallestFontSize, layoutFontSize(kSmallLinkTextPixels)));
-        m_btLinkX->setFont(small);
-        m_btLinkEQ->setFont(small);
-    }
+    m_btPhase->setFont(m_boxFont);
+    m_delay->setFont(m_boxFont);
+    captionfit::setDesignFont(m_lbDelay, m_boxFont);
+    QFont linkFont = m_boxFont;
+    if (m.smallLinkText)
+        linkFont.setPixelSize(std::max(kSmallestFontSize, layoutFontSize(kSmallLinkTextPixels)));
+    captionfit::setDesignFont(m_btLinkX, linkFont);
+    captionfit::setDesignFont(m_btLinkEQ, linkFont);
     refresh();
 }
 

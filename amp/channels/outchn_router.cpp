@@ -5,6 +5,7 @@
 #include "channels/speakernames.h"
 #include "languagetables.h"
 #include "layoutscale.h"
+#include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/mlabel.h"
 #include "widgets/numbercell.h"
@@ -28,6 +29,14 @@ using namespace routerrows;
 namespace {
 
 constexpr double kEditStep = 0.5;
+
+QStringList speakerNames()
+{
+    QStringList names;
+    for (int id = 0; id < kSpeakerPositions; ++id)
+        names << speakerName(id);
+    return names;
+}
 
 } // namespace
 
@@ -139,9 +148,9 @@ outchn_router_out::outchn_router_out(QWidget *parent)
         m_cells[row] = cell;
     }
 
-    for (int id = 0; id < kSpeakerPositions; ++id)
-        m_speaker->addItem(speakerName(id));
-    m_speaker->setStyleSheet(kSpeakerBoxStyle.arg(kSpeakerFont));
+    m_speaker->setStyleSheet(kSpeakerBoxStyle);
+    m_speaker->setFont(speakerFont(kSpeakerFont));
+    captionfit::setItems(m_speaker, speakerNames());
     m_speaker->view()->setMinimumHeight(kSpeakerListMinHeight);
     m_speaker->setCursor(Qt::PointingHandCursor);
     connect(m_speaker, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -202,7 +211,7 @@ void outchn_router_out::showSpeakerPosition(int channelNameId)
     const int shown = validSpeakerId(channelNameId) ? channelNameId : 0;
     {
         const QSignalBlocker blocker(m_speaker);
-        m_speaker->setCurrentIndex(shown);
+        captionfit::setCurrentItem(m_speaker, shown);
     }
     const int held = routerinuse::holdable(shown) ? shown : 0;
     if (held == m_held)
@@ -234,8 +243,7 @@ void outchn_router_out::refill()
 void outchn_router_out::retranslate()
 {
     const QSignalBlocker blocker(m_speaker);
-    for (int id = 0; id < kSpeakerPositions; ++id)
-        m_speaker->setItemText(id, speakerName(id));
+    captionfit::setItems(m_speaker, speakerNames());
 }
 
 void outchn_router_out::hideSpeakerPositionsInUse()
@@ -276,11 +284,7 @@ void outchn_router_out::placeRow(int row, int designTop)
     const int w = std::min(kSpeakerW, std::max(0, width() - 2 * scaledX(kButtonX)));
     const int h = std::min(rowH, kSpeakerH);
     m_speaker->setGeometry((width() - w) / 2, top + (rowH - h) / 2, w, h);
-    // Setting a style sheet re-polishes the box; only do it when the font has to change.
-    const QString style =
-        kSpeakerBoxStyle.arg(std::max(kSmallestFont, std::min(kSpeakerFont, h - kSpeakerTextMargin)));
-    if (m_speaker->styleSheet() != style)
-        m_speaker->setStyleSheet(style);
+    captionfit::setDesignFont(m_speaker, speakerFont(std::min(kSpeakerFont, h - kSpeakerTextMargin)));
 }
 
 void outchn_router_out::setRowVisible(int row, bool visible)
@@ -394,7 +398,7 @@ void outchn_router::refresh()
 
 void outchn_router::retranslate()
 {
-    m_title->setText(getLangText(QStringLiteral("router")));
+    captionfit::setCaption(m_title, getLangText(QStringLiteral("router")));
     refresh();
     for (outchn_router_out *column : m_columns)
         column->retranslate();
@@ -404,7 +408,7 @@ void outchn_router::retranslate()
         header->blockSignals(true);
     setInputHeaders();
     for (int row = kBtLeftRow; row < kRows; ++row)
-        m_headers[row]->setText(getLangText(QLatin1String(kPairKeys[row - kBtLeftRow])));
+        captionfit::setCaption(m_headers[row], getLangText(QLatin1String(kPairKeys[row - kBtLeftRow])));
     for (QLabel *header : m_headers)
         header->blockSignals(false);
 }
@@ -503,7 +507,7 @@ void outchn_router::layoutContent()
 
     m_titleBar->setGeometry(0, 0, width(), scaledY(kTitleBarHeight));
     m_title->setGeometry(layoutRect(kTitleX, kTitleY, kTitleW, kTitleH));
-    m_title->setFont(layoutFont(kTitleFont, QFont::Bold));
+    captionfit::setDesignFont(m_title, layoutFont(kTitleFont, QFont::Bold));
     m_close->setGeometry(layoutRect(int(dw) - kCloseFromRight, kCloseY, kCloseW, kCloseH));
     m_close->setPixmap(resPixmap(kCloseImage, m_close->size()));
 
@@ -525,7 +529,7 @@ void outchn_router::layoutContent()
         ++k;
         const int top = int(kHeaderTop + k * pitch);
         m_headers[row]->setGeometry(layoutRect(kHeaderX, top, kHeaderW, kHeaderH));
-        m_headers[row]->setFont(headerFont);
+        captionfit::setDesignFont(m_headers[row], headerFont);
         m_stripes[row]->setGeometry(
             layoutRect(kStripeX, int(kStripeTop + k * pitch), int(dw) - kStripeRightMargin, kStripeH));
         for (int ci = 0; ci < count; ++ci)
@@ -546,5 +550,5 @@ void outchn_router::setInputHeaders()
 {
     const QString prefix = getLangText(QLatin1String(inputPrefixKey()));
     for (int row = 0; row < kInputRows; ++row)
-        m_headers[row]->setText(prefix + QLatin1Char(' ') + QString::number(row + 1));
+        captionfit::setCaption(m_headers[row], prefix + QLatin1Char(' ') + QString::number(row + 1));
 }

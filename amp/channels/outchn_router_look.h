@@ -31,9 +31,9 @@ const QString kSliderStyle = QStringLiteral(
 const QString kButtonStyle =
     QStringLiteral("QPushButton{border-image:url(:/res/imgs/hui1.png);color:white;border-radius:2px;}"
                    "QPushButton:hover{border-image:url(:/res/imgs/EQ.png);color:black;}");
-// %1: the font's pixel size.
+// The font is the box's own (speakerFont), so that a long position name can be fitted to the box.
 const QString kSpeakerBoxStyle = QStringLiteral(
-    "QComboBox{font-family:Arial;font-weight:bold;font-size:%1px;color:rgb(0, 163, 245);"
+    "QComboBox{color:rgb(0, 163, 245);"
     "background-color:rgb(33, 36, 74);border:1px solid rgb(66, 66, 66);border-radius:3px;padding-left:4px;}"
     "QComboBox QAbstractItemView{color:rgb(0, 163, 245);background-color:rgb(33, 36, 74);"
     "selection-background-color:rgb(0, 99, 180);selection-color:white;}");
@@ -102,6 +102,15 @@ inline QFont layoutFont(int designSize, int weight)
     QFont font(kFontFamily);
     font.setPointSize(std::max(kSmallestFont, layoutFontSize(designSize)));
     font.setWeight(weight);
+    return font;
+}
+
+// Bold Arial of `pixels` pixels, the position names' font.
+inline QFont speakerFont(int pixels)
+{
+    QFont font(kFontFamily);
+    font.setBold(true);
+    font.setPixelSize(std::max(kSmallestFont, pixels));
     return font;
 }
 

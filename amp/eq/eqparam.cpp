@@ -3,6 +3,7 @@
 #include "eq/eqparam_shared.h"
 #include "languagetables.h"
 #include "storage/linktables.h"
+#include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
 
 #include <QFont>
@@ -12,7 +13,6 @@
 #include <cmath>
 
 using eqparamshared::difference;
-using eqparamshared::fittingPixelSize;
 
 namespace {
 
@@ -156,9 +156,8 @@ void eqParam::retranslate()
         const QString text = kCaptionKeys[r]
                                  ? getLangText(QString::fromLatin1(kCaptionKeys[r])) + kCaptionSuffix
                                  : QString::fromLatin1(kCaptionFixed[r]);
-        m_captions[size_t(r)]->setText(text);
+        captionfit::setCaption(m_captions[size_t(r)], text);
     }
-    fitCaptionFonts();
 }
 
 void eqParam::slot_gainChanged(int fi, float g)
@@ -285,9 +284,7 @@ void eqParam::fitCaptionFonts()
     QFont font(QString::fromLatin1(eqparamshared::kFontFamily));
     font.setBold(true);
     for (QLabel *caption : m_captions) {
-        // Long captions of other languages shrink on their own rather than being cut.
-        const int start = int(caption->height() * kCaptionFontShare);
-        font.setPixelSize(fittingPixelSize(font, start, caption->text(), caption->width()));
-        caption->setFont(font);
+        font.setPixelSize(std::max(1, int(caption->height() * kCaptionFontShare)));
+        captionfit::setDesignFont(caption, font);
     }
 }

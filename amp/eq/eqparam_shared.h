@@ -1,18 +1,12 @@
 #pragma once
 
-// What the band editors below the EQ graph share: their text look, how their captions and boxes find a
-// font that fits, and how an edit's difference is measured for the linked channels.
-
-#include <QFont>
-#include <QString>
+// What the band editors below the EQ graph share: their text look and how an edit's difference is
+// measured for the linked channels.
 
 namespace eqparamshared {
 
 constexpr const char *kWhiteTextStyle = "color:white;background:transparent;";
 constexpr const char *kFontFamily = "Microsoft YaHei";
-
-// The largest pixel size, up to `start`, at which `text` fits `width`.
-int fittingPixelSize(QFont font, int start, const QString &text, int width);
 
 // The differences only travel to the log of linked channels; one taken from a record that held no
 // number means nothing, so it is sent as no change.

@@ -1,6 +1,7 @@
 #include "eq/eqset.h"
 
 #include "languagetables.h"
+#include "widgets/captionfit.h"
 
 #include <QSignalBlocker>
 
@@ -41,7 +42,8 @@ eqBtn::eqBtn(int index, QWidget *parent) : QPushButton(parent), m_index(index)
 
 void eqBtn::clicked_slot()
 {
-    emit onclicked(m_index, text());
+    // The whole caption, also while an elided one is shown.
+    emit onclicked(m_index, captionfit::caption(this));
 }
 
 eqSet::eqSet(QWidget *parent) : QWidget(parent)
@@ -56,8 +58,8 @@ eqSet::eqSet(QWidget *parent) : QWidget(parent)
         connect(button, &eqBtn::onclicked, this, &eqSet::onclicked_slot);
     }
     applyModeCaption();
-    m_buttons[ResetButton]->setText(getLangText(kResetKey));
-    m_buttons[BypassButton]->setText(getLangText(kBypassKey));
+    captionfit::setCaption(m_buttons[ResetButton], getLangText(kResetKey));
+    captionfit::setCaption(m_buttons[BypassButton], getLangText(kBypassKey));
     applyBypassStyle();
     m_buttons[ModeButton]->setCheckable(true);
     m_buttons[ModeButton]->setChecked(false);
@@ -106,13 +108,13 @@ void eqSet::retranslate()
     const QSignalBlocker reset(m_buttons[ResetButton]);
     const QSignalBlocker bypass(m_buttons[BypassButton]);
     applyModeCaption();
-    m_buttons[ResetButton]->setText(getLangText(kResetKey));
-    m_buttons[BypassButton]->setText(getLangText(kBypassKey));
+    captionfit::setCaption(m_buttons[ResetButton], getLangText(kResetKey));
+    captionfit::setCaption(m_buttons[BypassButton], getLangText(kBypassKey));
 }
 
 void eqSet::applyModeCaption()
 {
-    m_buttons[ModeButton]->setText(getLangText(m_mode ? kPeqModeKey : kGeqModeKey));
+    captionfit::setCaption(m_buttons[ModeButton], getLangText(m_mode ? kPeqModeKey : kGeqModeKey));
 }
 
 void eqSet::applyBypassStyle()
@@ -133,6 +135,6 @@ void eqSet::resizeEvent(QResizeEvent *event)
     font.setPointSizeF(std::max(kSmallestFontPoints, kFontRatio * buttonH));
     for (int i = 0; i < ButtonCount; ++i) {
         m_buttons[i]->setGeometry(margin, height() * kButtonRow[i] / kHeightEighths, buttonW, buttonH);
-        m_buttons[i]->setFont(font);
+        captionfit::setDesignFont(m_buttons[i], font);
     }
 }

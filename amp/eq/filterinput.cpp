@@ -1,6 +1,7 @@
 #include "eq/filterinput.h"
 
 #include "eq/eqparam_shared.h"
+#include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
 
 #include <QDoubleValidator>
@@ -13,8 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+using captionfit::fittingPixelSize;
 using eqparamshared::difference;
-using eqparamshared::fittingPixelSize;
 
 const QColor filterInput::kGeqFreqColour(155, 155, 255);
 

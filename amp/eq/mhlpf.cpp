@@ -4,6 +4,7 @@
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "storage/linktables.h"
+#include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
 
 #include <QComboBox>
@@ -169,7 +170,7 @@ QLabel *mHlpf::captionLabel(int row) const
 
 void mHlpf::setTitle(const QString &text)
 {
-    m_title->setText(text);
+    captionfit::setCaption(m_title, text);
 }
 
 void mHlpf::setChannelIndex(int ci)
@@ -193,7 +194,7 @@ void mHlpf::setRecord(paramfilter *filter)
 void mHlpf::retranslate()
 {
     for (int row = 0; row < RowCount; ++row)
-        m_captions[row]->setText(getLangText(kCaptionKeys[row]));
+        captionfit::setCaption(m_captions[row], getLangText(kCaptionKeys[row]));
 }
 
 bool mHlpf::isLinked() const
@@ -284,13 +285,13 @@ void mHlpf::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_title->setGeometry(layoutRect(0, kTitleY, int(designX(width())), kRowHeight));
-    m_title->setFont(scaledFont(kTitleFontDesign, true));
+    captionfit::setDesignFont(m_title, scaledFont(kTitleFontDesign, true));
 
     const QFont captionFont = scaledFont(kCaptionFontDesign, true);
     QWidget *controls[RowCount] = {m_freqBox, m_familyList, m_slopeList};
     for (int row = 0; row < RowCount; ++row) {
         m_captions[row]->setGeometry(layoutRect(kCaptionX, kRowY[row], kCaptionWidth, kRowHeight));
-        m_captions[row]->setFont(captionFont);
+        captionfit::setDesignFont(m_captions[row], captionFont);
         controls[row]->setGeometry(layoutRect(kControlX, kRowY[row], kControlWidth, kRowHeight));
     }
 

@@ -6,6 +6,7 @@
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "usbctrl/tvamparam.h"
+#include "widgets/captionfit.h"
 #include "widgets/mlabel.h"
 #include "widgets/windowchrome.h"
 
@@ -107,25 +108,25 @@ void upgrade_firmware::setMode(int mode)
         m_mode = mode;
         m_path->clear();
         m_progress->setValue(0);
-        m_status->clear();
+        captionfit::setCaption(m_status, QString());
     }
     applyTitle();
 }
 
 void upgrade_firmware::applyTitle()
 {
-    m_title->setText(lang(m_mode == ModeRemote ? "spdif upgrade.title" : "upgrade.title"));
+    captionfit::setCaption(m_title, lang(m_mode == ModeRemote ? "spdif upgrade.title" : "upgrade.title"));
 }
 
 void upgrade_firmware::retranslate()
 {
     applyTitle();
-    m_caption->setText(lang("upgrade.filepath"));
+    captionfit::setCaption(m_caption, lang("upgrade.filepath"));
     m_path->setPlaceholderText(lang("upgrade.selectupgradefile"));
-    m_browse->setText(lang("upgrade.browser"));
-    m_upgrade->setText(lang("upgrade.upgradebutton"));
+    captionfit::setCaption(m_browse, lang("upgrade.browser"));
+    captionfit::setCaption(m_upgrade, lang("upgrade.upgradebutton"));
     // A cleared status stays clear; any other says the same again in the new language.
-    if (!m_status->text().isEmpty())
+    if (!captionfit::caption(m_status).isEmpty())
         slot_progressChanged(m_progress->value());
 }
 
@@ -152,10 +153,10 @@ void upgrade_firmware::layoutContent()
                                                   {m_browse, kBrowseRect},     {m_upgrade, kUpgradeRect}};
     for (const auto &place : places) {
         place.first->setGeometry(scaled(place.second));
-        place.first->setFont(text);
+        captionfit::setDesignFont(place.first, text);
     }
-    m_browse->setFont(scaledFont(kButtonFontSize));
-    m_upgrade->setFont(scaledFont(kButtonFontSize, true));
+    captionfit::setDesignFont(m_browse, scaledFont(kButtonFontSize));
+    captionfit::setDesignFont(m_upgrade, scaledFont(kButtonFontSize, true));
 }
 
 void upgrade_firmware::closeEvent(QCloseEvent *event)
@@ -177,11 +178,11 @@ void upgrade_firmware::closeEvent(QCloseEvent *event)
 void upgrade_firmware::slot_progressChanged(int v)
 {
     if (v >= kPercent)
-        m_status->setText(lang("upgrade.updateok"));
+        captionfit::setCaption(m_status, lang("upgrade.updateok"));
     else if (v > 0)
-        m_status->setText(QString::number(v) + QStringLiteral("% ..."));
+        captionfit::setCaption(m_status, QString::number(v) + QStringLiteral("% ..."));
     else
-        m_status->setText(lang("upgrade.standby"));
+        captionfit::setCaption(m_status, lang("upgrade.standby"));
 }
 
 void upgrade_firmware::slot_onclose(int, QString)

@@ -8,11 +8,11 @@
 #include "usbctrl/commpacket.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
+#include "widgets/captionfit.h"
 #include "widgets/mlabel.h"
 #include "widgets/windowchrome.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QShowEvent>
@@ -54,8 +54,6 @@ constexpr int kPresetFontSize = 23;
 constexpr int kOpFontSize = 17;
 constexpr int kLabelFontSize = 18;
 constexpr int kPercent = 100;
-constexpr int kCaptionPadding = 6;
-constexpr int kSmallestCaptionPoints = 6;
 
 const char *const kTextStyle = "color:white;";
 const char *const kStatusStyle = "color:rgb(255,170,0);";
@@ -85,18 +83,6 @@ const char *const kOpKeys[mScenesManager::kOperationCount] = {
     "scene.Save File", "scene.Load File", "scene.Save All", "scene.Load All"};
 // Operations below this index name the selected slot in their caption.
 constexpr int kNumberedOps = mScenesManager::OpSaveAll;
-
-// The design font, made smaller when the caption would not fit the button (the Russian table shows
-// the long keys themselves).
-void fitCaption(QPushButton *button, int designSize)
-{
-    QFont font = scaledFont(designSize);
-    const int room = button->width() - 2 * std::max(1, int(layoutX(kCaptionPadding)));
-    while (font.pointSize() > kSmallestCaptionPoints &&
-           QFontMetrics(font).horizontalAdvance(button->text()) > room)
-        font.setPointSize(font.pointSize() - 1);
-    button->setFont(font);
-}
 
 QString lang(const char *key)
 {
@@ -225,19 +211,19 @@ void mScenesManager::refresh()
 {
     const tvam_sys &sys = liveParam()->sys;
     qDebug("index:%d", sys.sceneIndex);
-    m_current->setText(lang("scene.Preset  POS") + slotTag(sys.sceneIndex));
-    m_selectedLabel->setText(lang("scene.Selected") + slotTag(m_selected));
-    m_title->setText(lang("scene.title"));
+    captionfit::setCaption(m_current, lang("scene.Preset  POS") + slotTag(sys.sceneIndex));
+    captionfit::setCaption(m_selectedLabel, lang("scene.Selected") + slotTag(m_selected));
+    captionfit::setCaption(m_title, lang("scene.title"));
 
     for (int op = 0; op < kOperationCount; ++op) {
         eqBtn *button = m_ops[size_t(op)];
-        button->setText(op < kNumberedOps ? lang(kOpKeys[op]) + slotTag(m_selected) : lang(kOpKeys[op]));
         const bool on = operationAllowed(op);
         // A refresh in the middle of an operation (the window shown, an image arriving) must not hand
         // the buttons back before it ends.
         button->setEnabled(on && !m_busy);
         button->setStyleSheet(QString::fromLatin1(on ? kOpOnStyle : kOpOffStyle));
-        fitCaption(button, kOpFontSize);
+        captionfit::setCaption(button, op < kNumberedOps ? lang(kOpKeys[op]) + slotTag(m_selected)
+                                                         : lang(kOpKeys[op]));
     }
     for (int n = 0; n < kPresetButtons; ++n) {
         eqBtn *button = m_presets[size_t(n)];
@@ -301,7 +287,7 @@ void mScenesManager::layoutChildren()
     for (const auto &label : labels) {
         label.first->setGeometry(
             layoutRect(label.second.x(), label.second.y(), label.second.width(), label.second.height()));
-        label.first->setFont(labelFont);
+        captionfit::setDesignFont(label.first, labelFont);
     }
     m_progress->setGeometry(
         layoutRect(kProgressRect.x(), kProgressRect.y(), kProgressRect.width(), kProgressRect.height()));
@@ -311,7 +297,7 @@ void mScenesManager::layoutChildren()
         const int x = kContentLeft + kOpPitch * (op % kOpsPerRow);
         const int y = kOpTop + kOpRowPitch * (op / kOpsPerRow);
         m_ops[size_t(op)]->setGeometry(layoutRect(x, y, kOpWidth, kOpHeight));
-        fitCaption(m_ops[size_t(op)], kOpFontSize);
+        captionfit::setDesignFont(m_ops[size_t(op)], scaledFont(kOpFontSize));
     }
 }
 
@@ -387,8 +373,8 @@ void mScenesManager::setAllButtonsEnabled(bool on)
 
 void mScenesManager::showWait(const char *key, int n)
 {
-    m_status->setText(lang(key) + QStringLiteral("[") + QString::number(n + 1) + QStringLiteral("] ... ") +
-                      lang("scene.wait"));
+    captionfit::setCaption(m_status, lang(key) + QStringLiteral("[") + QString::number(n + 1) +
+                                         QStringLiteral("] ... ") + lang("scene.wait"));
 }
 
 void mScenesManager::slot_opsclick(int i, QString)
@@ -424,7 +410,7 @@ void mScenesManager::slot_opsclick(int i, QString)
         loadAll();
         break;
     }
-    m_status->clear();
+    captionfit::setCaption(m_status, QString());
     setAllButtonsEnabled(true);
     m_busy = false;
     refresh();

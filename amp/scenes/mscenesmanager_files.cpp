@@ -8,6 +8,7 @@
 #include "presets/mscenesmanager_com.h"
 #include "presets/scenefiles.h"
 #include "usbctrl/dspctrlservice.h"
+#include "widgets/captionfit.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -103,7 +104,7 @@ void mScenesManager::saveAll()
         *dst = m_com->buffer()->scene;
         return true;
     });
-    m_status->clear();
+    captionfit::setCaption(m_status, QString());
     // The file keeps every slot that was read. The user learns which presets it will not hold before
     // choosing where it goes, so a good older file is not replaced unknowingly (cancel keeps it).
     QStringList leftOut;

@@ -1,6 +1,7 @@
 #include "widgets/mcheckbox.h"
 
 #include "layoutscale.h"
+#include "widgets/captionfit.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -43,13 +44,13 @@ mCheckBox::mCheckBox(QWidget *parent)
 void mCheckBox::setText(const QString &title)
 {
     m_title = title;
-    m_textLabel->setText(title);
+    captionfit::setCaption(m_textLabel, title);
 }
 
 void mCheckBox::setFont(const QFont &font)
 {
-    m_textLabel->setFont(font);
     QWidget::setFont(font);
+    captionfit::setDesignFont(m_textLabel, font);
 }
 
 void mCheckBox::setTextColor(const QColor &color)
@@ -75,6 +76,8 @@ void mCheckBox::setTextOffset(int offset)
 {
     m_textOffset = offset;
     m_textLabel->setGeometry(textRect());
+    // The caption's room ends at the box's right edge, wherever the caption starts.
+    captionfit::refit(m_textLabel);
 }
 
 QRect mCheckBox::textRect() const
@@ -97,7 +100,8 @@ void mCheckBox::layoutChildren()
     font.setWeight(kFontWeight);
     // A collapsed main window scales the size to 0, which QFont refuses; 1 point is the smallest it takes.
     font.setPointSize(std::max(1, layoutFontSize(kDesignFontSize)));
-    m_textLabel->setFont(font);
+    // The caption runs past a narrow box; setting its font fits it to what the box leaves it.
+    captionfit::setDesignFont(m_textLabel, font);
     // The image is scaled to the box, so a new box size needs it drawn again.
     showBoxImage();
 }

@@ -1,12 +1,14 @@
 #include "widgets/mlabel.h"
 
+#include "widgets/captionfit.h"
+
 #include <QMouseEvent>
 
 mLabel::mLabel(QWidget *parent) : QLabel(parent) {}
 
 void mLabel::clicked_slot()
 {
-    emit onclicked(m_index, text());
+    emit onclicked(m_index, captionfit::caption(this));
 }
 
 void mLabel::mousePressEvent(QMouseEvent *event)
@@ -15,5 +17,5 @@ void mLabel::mousePressEvent(QMouseEvent *event)
     // button never lets a click fall through to the window behind it.
     if (event->button() != Qt::LeftButton)
         return;
-    emit onclicked(m_index, text());
+    emit onclicked(m_index, captionfit::caption(this));
 }

@@ -17,6 +17,7 @@ public:
     int index() const { return m_index; }
 
 signals:
+    // title: the label's whole caption, also while an elided one is shown.
     void onclicked(int i, QString title);
 
 public slots:

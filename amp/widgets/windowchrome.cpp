@@ -1,6 +1,7 @@
 #include "widgets/windowchrome.h"
 
 #include "layoutscale.h"
+#include "widgets/captionfit.h"
 #include "widgets/mlabel.h"
 #include "widgets/moveablewidget.h"
 
@@ -47,7 +48,7 @@ void layoutWindowChrome(const windowChrome &c, int w, int h, const QRect &titleR
 {
     c.titleBar->setGeometry(layoutRect(0, 0, w, kTitleBarHeight));
     c.title->setGeometry(layoutRect(titleRect.x(), titleRect.y(), titleRect.width(), titleRect.height()));
-    c.title->setFont(scaledFont(titleFontSize, true));
+    captionfit::setDesignFont(c.title, scaledFont(titleFontSize, true));
     const QRect close = layoutRect(w - kCloseRightOffset, kCloseTop, kCloseWidth, kCloseHeight);
     c.close->setGeometry(close);
     c.close->setPixmap(resPixmap(QString::fromLatin1(kCloseImage), close.size()));

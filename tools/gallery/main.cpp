@@ -1,6 +1,7 @@
 // Renders each of the console's controls and windows to a PNG at the 1366 x 768 layout scale (the
 // smallest laptop screen we design for), filled from the demo amplifier's tuning, so the look can be
-// reviewed without running the console. Usage: sorvanti-gallery <output folder>
+// reviewed without running the console: the controls on their own, then the whole console and every
+// window it opens in each of its languages. Usage: sorvanti-gallery <output folder>
 
 #include "consoleresources.h"
 #include "demotuning.h"
@@ -8,6 +9,7 @@
 #include "usbctrl/deviceinfo.h"
 #include "virtualamp.h"
 
+#include "aboutform.h"
 #include "ampform.h"
 #include "channels/outchn_delay.h"
 #include "channels/outchn_main.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -141,7 +144,73 @@ bool renderStripRow(const QString &folder)
     return render(folder, QStringLiteral("channel_strips"), &row, QRect(0, 0, 1920, 411));
 }
 
-// The whole console on the demo amplifier, synchronised, at both screen sizes and in two languages.
+// The main window's commands that switch the language, and the names the pictures carry.
+struct galleryLanguage {
+    int command;
+    const char *suffix;
+};
+constexpr galleryLanguage kLanguages[] = {{20, "en"}, {22, "zh"}, {21, "ru"}};
+
+// A window of the console as the main window opens it with `command`; each secondary window closes
+// again once drawn.
+struct galleryWindow {
+    const char *name;
+    int command;
+};
+constexpr galleryWindow kWindows[] = {
+    {"router_window", 2},           {"delay_window", 3}, {"scene_window", 1}, {"firmware_window", 11},
+    {"remote_firmware_window", 14}, {"about_dialog", 13}};
+
+QWidget *openedBy(ampform *win, int command)
+{
+    switch (command) {
+    case 1:
+        return win->sceneManager();
+    case 2:
+        return win->routerWindow();
+    case 3:
+        return win->delayWindow();
+    case 11:
+    case 14:
+        return win->firmwareWindow();
+    default:
+        return win->aboutDialog();
+    }
+}
+
+bool savePicture(const QString &folder, const QString &name, const QPixmap &picture)
+{
+    const bool saved = picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(name));
+    return saved;
+}
+
+// Every secondary window, opened the way the user opens it, in the current language.
+bool renderSecondaryWindows(const QString &folder, ampform *win, const QString &suffix)
+{
+    bool ok = true;
+    for (const galleryWindow &shown : kWindows) {
+        QWidget *w = openedBy(win, shown.command);
+        w->setAttribute(Qt::WA_DontShowOnScreen);
+        win->slot_indexSelected(shown.command, QString());
+        QApplication::processEvents();
+        ok &= savePicture(folder, QString::fromLatin1(shown.name) + QLatin1Char('_') + suffix, w->grab());
+        w->close();
+        QApplication::processEvents();
+    }
+    // What the device check puts up for a model this console does not serve; its words are fixed.
+    QMessageBox notice(QMessageBox::Information, QStringLiteral("Tips"),
+                       QStringLiteral("The Device is not matched"), QMessageBox::Ok, win);
+    notice.setAttribute(Qt::WA_DontShowOnScreen);
+    notice.show();
+    QApplication::processEvents();
+    ok &= savePicture(folder, QStringLiteral("mismatch_notice_") + suffix, notice.grab());
+    notice.close();
+    return ok;
+}
+
+// The whole console on the demo amplifier, synchronised, at both screen sizes and in every language,
+// and each of its windows at the smaller size.
 bool renderConsole(const QString &folder)
 {
     QTemporaryDir files; // config.dat and q7.dat of this run
@@ -161,21 +230,19 @@ bool renderConsole(const QString &folder)
         return false;
     }
     bool ok = true;
-    for (int lang : {0, 1}) {
-        win->slot_indexSelected(lang == 0 ? 20 : 22, QString());
-        for (QSize sz : {QSize(1366, 768), QSize(1920, 1080)}) {
+    for (const galleryLanguage &lang : kLanguages) {
+        const QString suffix = QString::fromLatin1(lang.suffix);
+        win->slot_indexSelected(lang.command, QString());
+        for (QSize sz : {QSize(1920, 1080), QSize(kScreenW, kScreenH)}) {
             win->resize(sz);
             QApplication::processEvents();
-            const QString name = QStringLiteral("console_%1x%2_%3")
-                                     .arg(sz.width())
-                                     .arg(sz.height())
-                                     .arg(lang == 0 ? QStringLiteral("en") : QStringLiteral("zh"));
-            const bool saved = win->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-            std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(name));
-            ok &= saved;
+            const QString name =
+                QStringLiteral("console_%1x%2_%3").arg(sz.width()).arg(sz.height()).arg(suffix);
+            ok &= savePicture(folder, name, win->grab());
         }
+        ok &= renderSecondaryWindows(folder, win, suffix);
     }
-    win->slot_indexSelected(20, QString());
+    win->slot_indexSelected(kLanguages[0].command, QString());
     amp.unplug();
     QApplication::processEvents();
     return ok;

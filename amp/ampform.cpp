@@ -75,15 +75,21 @@ ampform::ampform() : QMainWindow(nullptr), m_exit(endEventLoop)
     connect(m_topBar, &menuindex::moveWin, this, &ampform::slot_moveWin);
     connect(m_topBar, &menuindex::indexSelected, this, &ampform::slot_indexSelected);
     connect(m_topBar, &menuindex::inSourceChanged, this, &ampform::slot_inSourceChanged);
+    connect(m_topBar, &menuindex::subOutputEdited, this, &ampform::slot_subOutputEdited);
 
     createEditors();
     createStrips();
     createWindows();
     connectEditors();
+    createShortcuts();
+    startHistory();
 
     // The image is copied before it is checked, so the order of these two matters.
     connect(service(), &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
     connect(service(), &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
+    // A synchronisation reads the sub-output record after the image: only then is the tuning whole
+    // that the history starts from.
+    connect(service(), &dspctrlservice::updateSubInfo, this, &ampform::startHistory);
 
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, m_eqwin, &eqwin::refreshAll);
@@ -297,6 +303,7 @@ void ampform::imageArrived(const tvam_param *image)
     repairLevels(&liveParam()->scene);
     qDebug("q7.Version=%2X", liveParam()->sys.Version);
     fullRefresh();
+    startHistory();
 }
 
 void ampform::slot_updateParamScene(tvam_param *xx)
@@ -314,6 +321,7 @@ void ampform::slot_sceneChanged(tvam_scene *scene)
     std::memcpy(&liveParam()->scene, scene, sizeof(tvam_scene));
     repairLevels(&liveParam()->scene);
     refreshViews();
+    startHistory();
 }
 
 void ampform::refreshViews()
@@ -380,6 +388,7 @@ void ampform::setLocked(bool locked)
         s->setEnabled(on);
     // The firmware window stays usable so an unknown model can still be upgraded.
     m_firmware->setEnabled(true);
+    updateTuningCommands();
 }
 
 void ampform::deviceCheck()

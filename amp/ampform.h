@@ -5,8 +5,10 @@
 // matching command to the amplifier, repeats edits on tied channels, and reacts to a freshly read
 // image by refreshing, relaying out for the model and checking that it serves this model.
 
+#include "usbctrl/tuninghistory.h"
 #include "usbctrl/tvamparam.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 class AboutForm;
 class LanguageTables;
@@ -44,7 +47,7 @@ public:
     // The program's one main window, created on first use. Its owner (the start-up code) deletes it
     // once the event loop has ended; the next call after that makes a new one.
     static ampform *instance();
-    // Takes the five secondary windows, the top bar with the control service and its transport (which
+    // Takes the secondary windows, the top bar with the control service and its transport (which
     // closes the amplifier) with it.
     ~ampform() override;
 
@@ -75,6 +78,13 @@ public:
     // start-up code returns through its normal road and deletes this window. Tests replace it so the
     // window survives.
     void setExitHandler(void (*handler)(int code)) { m_exit = handler; }
+
+    // ---- the tuning history ----
+    // Every edit that goes through this window's edit slots is recorded; a whole image arriving starts
+    // the history afresh.
+    const tuningHistory &history() const { return m_history; }
+    // The history's clock in milliseconds; tests set their own.
+    void setHistoryClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
 public slots:
     void slot_updateParamScene(tvam_param *xx);
@@ -110,6 +120,10 @@ public slots:
     void slot_linkeq_changed(int ci, bool s);
     void slot_linkx_changed(int ci, bool s);
     void slot_btlChange(int idx, bool binded);
+    // The tuning commands (ampform_history.cpp).
+    void slot_undo();
+    void slot_redo();
+    void slot_subOutputEdited(int control);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -118,6 +132,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Opened first thing in every edit slot. The outermost one records the edit in the history as the
+    // slot ends (tied repeats and nested slots included). While a tuning is being shown the views
+    // re-announce what they show; quiet() says so, and the slot then does nothing at all.
+    class editScope {
+    public:
+        editScope(ampform *window, const QString &key);
+        ~editScope();
+        editScope(const editScope &) = delete;
+        editScope &operator=(const editScope &) = delete;
+        bool quiet() const { return m_window->m_showing; }
+
+    private:
+        ampform *m_window;
+        QString m_key;
+    };
+
     ampform();
     void createEditors();
     void createStrips();
@@ -144,6 +174,21 @@ private:
     // The filter record fi (0..32) of channel ci.
     paramfilter *filterOf(int ci, int fi) const;
     void logChannelVolume(int ci) const;
+
+    // The history's side of things (ampform_history.cpp).
+    void createShortcuts();
+    void startHistory();
+    void noteEdit(const QString &key);
+    // Which of a channel's level-record words the edit changed, so a strip's level, mute, phase and
+    // delay count as different controls.
+    int changedLevelWords(int ci) const;
+    // Brings the amplifier and the screen to `target`: the engine's commands first, and only when all
+    // of them were taken the tuning becomes live and is shown. False (and the user told) otherwise.
+    bool moveTo(const tuningState &target);
+    void showTuning();
+    void updateTuningCommands();
+    bool tuningBusy() const;
+    void tellSendFailed();
     // Everything that may signal this window (its children and the secondary windows), so that its
     // destructor can cut them off first.
     QList<QObject *> signalSources() const;
@@ -174,4 +219,11 @@ private:
     bool m_locked = false;
     void (*m_exit)(int code) = nullptr;
     QTimer m_settle; // refreshes the graph once the children have taken a new size
+
+    tuningHistory m_history;
+    int m_editDepth = 0;
+    bool m_showing = false;
+    bool m_batchEndPosted = false;
+    QElapsedTimer m_elapsed;
+    std::function<qint64()> m_clock;
 };

@@ -134,6 +134,12 @@ void ampform::slot_indexSelected(int index, QString)
         m_lang->setLangMap(index == 20 ? 0 : index == 22 ? 1 : 2);
         retranslate();
         break;
+    case menuindex::CmdUndo:
+        slot_undo();
+        break;
+    case menuindex::CmdRedo:
+        slot_redo();
+        break;
     default:
         break;
     }
@@ -154,6 +160,8 @@ void ampform::factoryRestore()
     m_scenes->ReadPresetAndAnnounce(0);
     m_topBar->setInputSource(0);
     service()->RestoreFinish();
+    // The source set above is part of the restore, not an edit to undo.
+    startHistory();
 }
 
 void ampform::retranslate()

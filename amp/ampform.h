@@ -79,10 +79,14 @@ public:
     // window survives.
     void setExitHandler(void (*handler)(int code)) { m_exit = handler; }
 
-    // ---- the tuning history ----
+    // ---- the tuning history and the A/B comparison ----
     // Every edit that goes through this window's edit slots is recorded; a whole image arriving starts
-    // the history afresh.
+    // the history afresh. Each side of an A/B comparison keeps a history of its own: a switch puts the
+    // side left aside with its steps, and brings the other back with its own, so undo never crosses
+    // from one tuning to the other.
     const tuningHistory &history() const { return m_history; }
+    bool abKept() const { return m_abKept; }
+    bool onSideA() const { return m_onA; }
     // The history's clock in milliseconds; tests set their own.
     void setHistoryClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
@@ -123,6 +127,8 @@ public slots:
     // The tuning commands (ampform_history.cpp).
     void slot_undo();
     void slot_redo();
+    void slot_keepA();
+    void slot_compareAB();
     void slot_subOutputEdited(int control);
 
 protected:
@@ -221,6 +227,10 @@ private:
     QTimer m_settle; // refreshes the graph once the children have taken a new size
 
     tuningHistory m_history;
+    tuningHistory m_otherHistory; // the history of the side put aside
+    tuningState m_otherSide;      // the tuning put aside: A while B plays, B while A plays
+    bool m_abKept = false;
+    bool m_onA = false;
     int m_editDepth = 0;
     bool m_showing = false;
     bool m_batchEndPosted = false;

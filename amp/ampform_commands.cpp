@@ -140,6 +140,12 @@ void ampform::slot_indexSelected(int index, QString)
     case menuindex::CmdRedo:
         slot_redo();
         break;
+    case menuindex::CmdKeepA:
+        slot_keepA();
+        break;
+    case menuindex::CmdCompareAB:
+        slot_compareAB();
+        break;
     default:
         break;
     }

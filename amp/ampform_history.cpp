@@ -1,5 +1,11 @@
-// The tuning history of the main window: every edit recorded as its slot ends, and undo and redo
-// through the tuning engine.
+// The tuning history of the main window: every edit recorded as its slot ends, undo and redo through
+// the tuning engine, and the A/B comparison.
+//
+// A/B: "Keep as A" puts the current tuning aside as A and goes on editing it as B. "Compare A/B" sends
+// what differs between the playing side and the one put aside, shows the other side, and puts the one
+// it left aside as it stood at that moment. Each side carries its own history with it, so Ctrl+Z undoes
+// the edits of the side that plays and never jumps to the other tuning. A whole image arriving starts
+// both histories afresh; the side put aside stays for comparison while the model stays the same.
 
 #include "ampform.h"
 
@@ -42,7 +48,8 @@ void ampform::createShortcuts()
     const std::pair<QKeySequence, void (ampform::*)()> keys[] = {
         {menuindex::commandKeys(menuindex::CmdUndo), &ampform::slot_undo},
         {menuindex::commandKeys(menuindex::CmdRedo), &ampform::slot_redo},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), &ampform::slot_redo}};
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), &ampform::slot_redo},
+        {menuindex::commandKeys(menuindex::CmdCompareAB), &ampform::slot_compareAB}};
     for (const auto &k : keys)
         connect(new QShortcut(k.first, this), &QShortcut::activated, this, k.second);
 }
@@ -84,7 +91,16 @@ void ampform::noteEdit(const QString &key)
 
 void ampform::startHistory()
 {
-    m_history.reset(liveTuning());
+    const tuningState now = liveTuning();
+    m_history.reset(now);
+    if (m_abKept && m_otherSide.param.sys.modelId == now.param.sys.modelId) {
+        m_otherHistory.reset(m_otherSide);
+    } else {
+        // Another model's tuning cannot be sent to this one.
+        m_abKept = false;
+        m_onA = false;
+        m_otherHistory.reset(now);
+    }
     updateTuningCommands();
 }
 
@@ -98,6 +114,9 @@ void ampform::updateTuningCommands()
     const bool on = !m_locked;
     m_topBar->setCommandEnabled(menuindex::CmdUndo, on && m_history.canUndo());
     m_topBar->setCommandEnabled(menuindex::CmdRedo, on && m_history.canRedo());
+    m_topBar->setCommandEnabled(menuindex::CmdKeepA, on);
+    m_topBar->setCommandEnabled(menuindex::CmdCompareAB, on && m_abKept);
+    m_topBar->setCommandChecked(menuindex::CmdCompareAB, m_abKept && m_onA);
 }
 
 void ampform::tellSendFailed()
@@ -155,5 +174,37 @@ void ampform::slot_redo()
     const tuningState *target = m_history.redoTarget();
     if (target && moveTo(*target))
         m_history.steppedForward(liveTuning());
+    updateTuningCommands();
+}
+
+void ampform::slot_keepA()
+{
+    if (tuningBusy())
+        return;
+    m_history.closeStep();
+    // With A playing, the tuning on screen is A already and B stays put aside.
+    if (!(m_abKept && m_onA)) {
+        m_otherSide = liveTuning();
+        m_otherHistory.reset(m_otherSide);
+        m_abKept = true;
+        m_onA = false;
+    }
+    updateTuningCommands();
+}
+
+void ampform::slot_compareAB()
+{
+    if (!m_abKept || tuningBusy()) {
+        updateTuningCommands();
+        return;
+    }
+    m_history.closeStep();
+    const tuningState leaving = liveTuning();
+    if (moveTo(m_otherSide)) {
+        m_otherSide = leaving;
+        std::swap(m_history, m_otherHistory);
+        m_history.rebase(liveTuning());
+        m_onA = !m_onA;
+    }
     updateTuningCommands();
 }

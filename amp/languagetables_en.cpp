@@ -1,4 +1,4 @@
-// The English table: 169 keys, the console's own captions.
+// The English table: 171 keys, the console's own captions.
 
 #include "languagetables.h"
 
@@ -172,9 +172,11 @@ const langtables::Entry kEnglish[] = {
     {"writeError", "Write error on output file!"},
     {"exit.warn",
      "The scene has not been saved. Exiting will lose the current scene data. Do you want to continue?"},
-    // The tuning history.
+    // The tuning history and the A/B comparison.
     {"undo", "Undo"},
     {"redo", "Redo"},
+    {"keepA", "Keep as A"},
+    {"compareAB", "Compare A/B"},
     {"history.sendFailed", "The amplifier did not take the change, so the screen stays as it was. Check the "
                            "connection and try again."},
 };

@@ -1,4 +1,4 @@
-// The Russian table: 113 keys. It lacks 57 of the English keys (every "scene." key among
+// The Russian table: 115 keys. It lacks 57 of the English keys (every "scene." key among
 // them), which therefore show as the key itself, and adds "router.rrhigh". Menu and top-bar captions
 // are Russian; most router, strip and firmware-window captions keep the English text, and a few rows
 // repeat another key's text ("delay.gp2", "router.rlfull"), as the shipped captions always have.
@@ -122,9 +122,11 @@ const langtables::Entry kRussian[] = {
     {"upgrade.upgradebutton", "Upgrade"},
     {"about.info", langtables::kAboutInfo},
     {"about.ok", "ОК"},
-    // The tuning history.
+    // The tuning history and the A/B comparison.
     {"undo", "Отменить"},
     {"redo", "Повторить"},
+    {"keepA", "Запомнить как A"},
+    {"compareAB", "Сравнить A/B"},
     {"history.sendFailed",
      "Усилитель не принял изменение, поэтому экран остался прежним. Проверьте подключение и повторите."},
 };

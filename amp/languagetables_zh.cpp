@@ -1,5 +1,5 @@
 // The Chinese table: the English keys without "scene.Caution" and "writeError", plus
-// "router.center1" and "router.center2"; 169 keys.
+// "router.center1" and "router.center2"; 171 keys.
 
 #include "languagetables.h"
 
@@ -176,9 +176,11 @@ const langtables::Entry kChinese[] = {
     {"main.restoreOK", "恢复出厂设置完成!\n"},
     {"Inactive file", "无效文件"},
     {"exit.warn", "当前场景尚未保存，退出将丢失数据，是否退出?"},
-    // The tuning history.
+    // The tuning history and the A/B comparison.
     {"undo", "撤销"},
     {"redo", "重做"},
+    {"keepA", "保存为 A"},
+    {"compareAB", "A/B 对比"},
     {"history.sendFailed", "功放未接收此更改，界面保持原样。请检查连接后重试。"},
 };
 

@@ -28,7 +28,7 @@ public:
     static constexpr int kCommandButtons = 4;
     static constexpr int kWindowButtons = 3;
     static constexpr int kMenuEntries = 6;   // language submenu: 2, then 4 in the options menu
-    static constexpr int kTuningEntries = 2; // after them, below a separator
+    static constexpr int kTuningEntries = 4; // after them, below a separator
 
     // Command indexes carried by indexSelected (button 0 opens the options menu instead).
     enum Command {
@@ -42,7 +42,9 @@ public:
         CmdEnglish = 20,
         CmdChinese = 22,
         CmdUndo = 30,
-        CmdRedo = 31
+        CmdRedo = 31,
+        CmdKeepA = 32,
+        CmdCompareAB = 33
     };
     // Which control changed the sub-output record (subOutputEdited).
     enum SubControl { SubFollowsSource = 0, SubSourceSelector = 1, SubGainSelector = 2 };
@@ -90,13 +92,15 @@ public:
     mLabel *windowButton(int i) const { return i >= 0 && i < kWindowButtons ? m_windowButtons[i] : nullptr; }
     QMenu *optionsMenu() const { return m_optionsMenu; }
     QMenu *languageMenu() const { return m_languageMenu; }
-    // The main window's key for a tuning command (Ctrl+Z, Ctrl+Shift+Z), which its entry names;
+    // The main window's key for a tuning command (Ctrl+Z, Ctrl+Shift+Z, Ctrl+B), which its entry names;
     // empty for the others.
     static QKeySequence commandKeys(int index);
     // The options menu's entry carrying command `index`, or nullptr.
     QAction *commandAction(int index) const;
-    // The tuning entries follow what the main window can do at the moment.
+    // The tuning entries follow what the main window can do at the moment; "Compare A/B" is checked
+    // while side A plays.
     void setCommandEnabled(int index, bool on);
+    void setCommandChecked(int index, bool on);
 
 signals:
     void syswin(int status);

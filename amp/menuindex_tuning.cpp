@@ -1,4 +1,4 @@
-// The options menu's tuning entries: undo and redo. They come
+// The options menu's tuning entries: undo, redo and the A/B comparison. They come
 // after the menu's other entries, below a separator, and the main window keeps them enabled only when
 // they have something to do.
 
@@ -20,7 +20,9 @@ struct tuningEntry {
     int keys;
 };
 const tuningEntry kTuningTable[] = {{menuindex::CmdUndo, "undo", Qt::CTRL | Qt::Key_Z},
-                                    {menuindex::CmdRedo, "redo", Qt::CTRL | Qt::SHIFT | Qt::Key_Z}};
+                                    {menuindex::CmdRedo, "redo", Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
+                                    {menuindex::CmdKeepA, "keepA", 0},
+                                    {menuindex::CmdCompareAB, "compareAB", Qt::CTRL | Qt::Key_B}};
 static_assert(std::size(kTuningTable) == menuindex::kTuningEntries, "one action per tuning entry");
 
 } // namespace
@@ -32,6 +34,7 @@ void menuindex::addTuningEntries()
         m_tuningActions[i] = m_optionsMenu->addAction(QString());
         m_tuningActions[i]->setData(kTuningTable[i].index);
     }
+    commandAction(CmdCompareAB)->setCheckable(true);
 }
 
 void menuindex::updateTuningEntries()
@@ -69,4 +72,10 @@ void menuindex::setCommandEnabled(int index, bool on)
 {
     if (QAction *action = commandAction(index))
         action->setEnabled(on);
+}
+
+void menuindex::setCommandChecked(int index, bool on)
+{
+    if (QAction *action = commandAction(index))
+        action->setChecked(on);
 }

@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 169;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 169;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 113;
+    QTest::addRow("English") << int(LanguageTables::English) << 171;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 171;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 115;
 }
 
 void tst_languagetables::tableSizes()
@@ -170,12 +170,12 @@ void tst_languagetables::keySetsAgainstEnglish()
     QCOMPARE(QSet<QString>(table).subtract(english), QSet<QString>(added.begin(), added.end()));
 }
 
-// The undo captions: every one in all three languages, translated, and with the
+// The undo and A/B captions: every one in all three languages, translated, and with the
 // placeholder its text is filled in by wherever the English one has it.
 void tst_languagetables::tuningCaptions_data()
 {
     QTest::addColumn<QString>("key");
-    const char *const keys[] = {"undo", "redo", "history.sendFailed"};
+    const char *const keys[] = {"undo", "redo", "keepA", "compareAB", "history.sendFailed"};
     for (const char *key : keys)
         QTest::addRow("%s", key) << QString::fromLatin1(key);
 }

@@ -517,13 +517,16 @@ void tst_menuindex::optionsMenuEntries()
     // The tuning entries come after them, below a separator, each naming the main window's key.
     QVERIFY(entries.at(kFirstEntries)->isSeparator());
     const QList<QPair<QString, int>> tuning = {{QStringLiteral("Undo\tCtrl+Z"), 30},
-                                               {QStringLiteral("Redo\tCtrl+Shift+Z"), 31}};
+                                               {QStringLiteral("Redo\tCtrl+Shift+Z"), 31},
+                                               {QStringLiteral("Keep as A"), 32},
+                                               {QStringLiteral("Compare A/B\tCtrl+B"), 33}};
     for (int i = 0; i < tuning.size(); ++i) {
         QAction *entry = entries.at(kFirstEntries + 1 + i);
         QCOMPARE(entry->text(), tuning.at(i).first);
         QCOMPARE(entry->data().toInt(), tuning.at(i).second);
         QCOMPARE(m_bar->commandAction(tuning.at(i).second), entry);
     }
+    QVERIFY(m_bar->commandAction(menuindex::CmdCompareAB)->isCheckable());
 }
 
 void tst_menuindex::menuChoiceEmitsItsIndex_data()
@@ -538,6 +541,8 @@ void tst_menuindex::menuChoiceEmitsItsIndex_data()
     QTest::addRow("spdifupgrade") << 14 << false;
     QTest::addRow("undo") << 30 << false;
     QTest::addRow("redo") << 31 << false;
+    QTest::addRow("keep as A") << 32 << false;
+    QTest::addRow("compare A/B") << 33 << false;
 }
 
 void tst_menuindex::menuChoiceEmitsItsIndex()

@@ -1,4 +1,4 @@
-// Undo and redo end to end: the real main window on the
+// Undo and redo and the A/B comparison end to end: the real main window on the
 // virtual amplifier, driven the way an installer drives it (the editors, the keys, the options menu's
 // commands), checked at the wire, on the amplifier and on the screen.
 
@@ -174,6 +174,7 @@ private slots:
     void arrivalStartsANewHistory();
     void failedSendKeepsTheStep_data();
     void failedSendKeepsTheStep();
+    void abSendsOnlyTheDifferences();
 
 private:
     void resync();
@@ -467,6 +468,8 @@ void tst_tuningconsole::menuFollowsTheHistory()
     m_win->slot_paramChanged(&same); // the image as it stands, arriving: nothing to undo
     QVERIFY(!entry(menuindex::CmdUndo)->isEnabled());
     QVERIFY(!entry(menuindex::CmdRedo)->isEnabled());
+    QVERIFY(entry(menuindex::CmdKeepA)->isEnabled());
+    QVERIFY(!entry(menuindex::CmdCompareAB)->isEnabled());
 
     const float start = chn(2).volOut;
     editLevel(2, start - 1.0f);
@@ -597,6 +600,60 @@ void tst_tuningconsole::failedSendKeepsTheStep()
         QCOMPARE(bytesOf(liveTuning()), bytesOf(before));
         QCOMPARE(bytesOf(held(*m_amp)), bytesOf(before));
     }
+}
+
+void tst_tuningconsole::abSendsOnlyTheDifferences()
+{
+    QVERIFY(!entry(menuindex::CmdCompareAB)->isEnabled());
+    m_win->slot_indexSelected(menuindex::CmdKeepA, QString());
+    QVERIFY(m_win->abKept());
+    QVERIFY(entry(menuindex::CmdCompareAB)->isEnabled());
+    const tuningState a = liveTuning();
+
+    // B: two edits on top of A.
+    editLevel(1, chn(1).volOut - 3.0f);
+    later(kQuietMs);
+    m_win->bandEditors()->slot_gainChanged(2, chn(0).peq[2].gain == 3.0f ? 2.0f : 3.0f);
+    endAction();
+    const tuningState b = liveTuning();
+
+    m_amp->clearWireLog();
+    key(Qt::Key_B);
+    QCOMPARE(sentCommands(*m_amp), expectedCommands(b, a));
+    QCOMPARE(sentCommands(*m_amp).size(), 2);
+    QCOMPARE(bytesOf(liveTuning()), bytesOf(a));
+    QCOMPARE(bytesOf(held(*m_amp)), bytesOf(a));
+    QVERIFY(m_win->onSideA());
+    QVERIFY(entry(menuindex::CmdCompareAB)->isChecked());
+    QVERIFY(!m_win->history().canUndo()); // A's own history: nothing edited on A yet
+
+    // An edit on A belongs to A.
+    editLevel(7, chn(7).volOut - 2.0f);
+    const tuningState a2 = liveTuning();
+    m_amp->clearWireLog();
+    m_win->slot_indexSelected(menuindex::CmdCompareAB, QString());
+    QCOMPARE(sentCommands(*m_amp), expectedCommands(a2, b));
+    QCOMPARE(sentCommands(*m_amp).size(), 3);
+    QCOMPARE(bytesOf(held(*m_amp)), bytesOf(b));
+    QVERIFY(!m_win->onSideA());
+
+    // Undo on B takes back B's last edit, not A's.
+    key(Qt::Key_Z);
+    QCOMPARE(chn(0).peq[2].gain, a.param.scene.outchn[0].peq[2].gain);
+    QCOMPARE(chn(1).volOut, b.param.scene.outchn[1].volOut);
+    QCOMPARE(chn(7).volOut, a.param.scene.outchn[7].volOut);
+    const tuningState b2 = liveTuning();
+    // And A comes back as it was left, its edit included.
+    m_amp->clearWireLog();
+    key(Qt::Key_B);
+    QCOMPARE(sentCommands(*m_amp), expectedCommands(b2, a2));
+    QCOMPARE(bytesOf(held(*m_amp)), bytesOf(a2));
+    key(Qt::Key_Z);
+    QCOMPARE(bytesOf(held(*m_amp)), bytesOf(a));
+
+    // A whole image arriving keeps A for comparison.
+    resync();
+    QVERIFY(m_win->abKept());
 }
 
 SORVANTI_TEST_MAIN(tst_tuningconsole)

@@ -17,6 +17,7 @@
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
 #include "storage/linktables.h"
+#include "tuningcheck.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/mbtl.h"
@@ -110,8 +111,10 @@ ampform::~ampform()
     // The secondary windows have no parent (the firmware window and the about dialog only while shown).
     // They go first, while the service they talk to is still whole; the top bar takes the service and
     // its transport with it among this window's children.
-    for (QWidget *w : std::initializer_list<QWidget *>{m_about, m_scenes, m_firmware, m_delay, m_router})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_check, m_about, m_scenes, m_firmware, m_delay, m_router})
         delete w;
+    m_check = nullptr;
     m_about = nullptr;
     m_scenes = nullptr;
     m_firmware = nullptr;
@@ -122,7 +125,8 @@ ampform::~ampform()
 QList<QObject *> ampform::signalSources() const
 {
     QList<QObject *> sources = findChildren<QObject *>();
-    for (QWidget *w : std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check})
         if (w)
             sources << w;
     return sources;
@@ -203,7 +207,11 @@ void ampform::createWindows()
     connect(m_scenes, &mScenesManager::sceneChanged, this, &ampform::slot_sceneChanged);
     connect(m_scenes, &mScenesManager::paramChanged, this, &ampform::slot_paramChanged);
     m_about = new AboutForm;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about})
+    m_check = new tuningcheck;
+    connect(m_check, &tuningcheck::sendScreenRequested, this, &ampform::slot_checkSend);
+    connect(m_check, &tuningcheck::takeAmplifierRequested, this, &ampform::slot_checkTake);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check})
         w->hide();
 }
 

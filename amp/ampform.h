@@ -34,6 +34,7 @@ class menuindex;
 class outchn_delay;
 class outchn_main;
 class outchn_router;
+class tuningcheck;
 class upgrade_firmware;
 
 class ampform : public QMainWindow {
@@ -79,7 +80,7 @@ public:
     // window survives.
     void setExitHandler(void (*handler)(int code)) { m_exit = handler; }
 
-    // ---- the tuning history and the A/B comparison ----
+    // ---- the tuning history, the A/B comparison and the read-back check ----
     // Every edit that goes through this window's edit slots is recorded; a whole image arriving starts
     // the history afresh. Each side of an A/B comparison keeps a history of its own: a switch puts the
     // side left aside with its steps, and brings the other back with its own, so undo never crosses
@@ -87,6 +88,7 @@ public:
     const tuningHistory &history() const { return m_history; }
     bool abKept() const { return m_abKept; }
     bool onSideA() const { return m_onA; }
+    tuningcheck *checkWindow() const { return m_check; }
     // The history's clock in milliseconds; tests set their own.
     void setHistoryClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
@@ -124,11 +126,14 @@ public slots:
     void slot_linkeq_changed(int ci, bool s);
     void slot_linkx_changed(int ci, bool s);
     void slot_btlChange(int idx, bool binded);
-    // The tuning commands (ampform_history.cpp).
+    // The tuning commands (ampform_history.cpp, ampform_check.cpp).
     void slot_undo();
     void slot_redo();
     void slot_keepA();
     void slot_compareAB();
+    void slot_checkAmplifier();
+    void slot_checkSend();
+    void slot_checkTake();
     void slot_subOutputEdited(int control);
 
 protected:
@@ -195,6 +200,8 @@ private:
     void updateTuningCommands();
     bool tuningBusy() const;
     void tellSendFailed();
+    // The check's side (ampform_check.cpp): reads the amplifier and shows the comparison.
+    bool readAmplifier();
     // Everything that may signal this window (its children and the secondary windows), so that its
     // destructor can cut them off first.
     QList<QObject *> signalSources() const;
@@ -236,4 +243,6 @@ private:
     bool m_batchEndPosted = false;
     QElapsedTimer m_elapsed;
     std::function<qint64()> m_clock;
+    tuningcheck *m_check = nullptr;
+    tuningState m_checkRead; // the amplifier's tuning as the check last read it
 };

@@ -15,6 +15,7 @@
 #include "languagetables.h"
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
+#include "tuningcheck.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
 
@@ -146,6 +147,9 @@ void ampform::slot_indexSelected(int index, QString)
     case menuindex::CmdCompareAB:
         slot_compareAB();
         break;
+    case menuindex::CmdCheck:
+        slot_checkAmplifier();
+        break;
     default:
         break;
     }
@@ -186,5 +190,6 @@ void ampform::retranslate()
     m_delay->retranslate();
     m_router->retranslate();
     m_firmware->retranslate();
+    m_check->retranslate();
     fullRefresh();
 }

@@ -116,6 +116,7 @@ void ampform::updateTuningCommands()
     m_topBar->setCommandEnabled(menuindex::CmdRedo, on && m_history.canRedo());
     m_topBar->setCommandEnabled(menuindex::CmdKeepA, on);
     m_topBar->setCommandEnabled(menuindex::CmdCompareAB, on && m_abKept);
+    m_topBar->setCommandEnabled(menuindex::CmdCheck, on);
     m_topBar->setCommandChecked(menuindex::CmdCompareAB, m_abKept && m_onA);
 }
 

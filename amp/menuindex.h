@@ -28,7 +28,7 @@ public:
     static constexpr int kCommandButtons = 4;
     static constexpr int kWindowButtons = 3;
     static constexpr int kMenuEntries = 6;   // language submenu: 2, then 4 in the options menu
-    static constexpr int kTuningEntries = 4; // after them, below a separator
+    static constexpr int kTuningEntries = 5; // after them, below a separator
 
     // Command indexes carried by indexSelected (button 0 opens the options menu instead).
     enum Command {
@@ -44,7 +44,8 @@ public:
         CmdUndo = 30,
         CmdRedo = 31,
         CmdKeepA = 32,
-        CmdCompareAB = 33
+        CmdCompareAB = 33,
+        CmdCheck = 34
     };
     // Which control changed the sub-output record (subOutputEdited).
     enum SubControl { SubFollowsSource = 0, SubSourceSelector = 1, SubGainSelector = 2 };

@@ -1,4 +1,4 @@
-// The options menu's tuning entries: undo, redo and the A/B comparison. They come
+// The options menu's tuning entries: undo, redo, the A/B comparison and the read-back check. They come
 // after the menu's other entries, below a separator, and the main window keeps them enabled only when
 // they have something to do.
 
@@ -22,7 +22,8 @@ struct tuningEntry {
 const tuningEntry kTuningTable[] = {{menuindex::CmdUndo, "undo", Qt::CTRL | Qt::Key_Z},
                                     {menuindex::CmdRedo, "redo", Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
                                     {menuindex::CmdKeepA, "keepA", 0},
-                                    {menuindex::CmdCompareAB, "compareAB", Qt::CTRL | Qt::Key_B}};
+                                    {menuindex::CmdCompareAB, "compareAB", Qt::CTRL | Qt::Key_B},
+                                    {menuindex::CmdCheck, "checkAmp", 0}};
 static_assert(std::size(kTuningTable) == menuindex::kTuningEntries, "one action per tuning entry");
 
 } // namespace

@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 171;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 171;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 115;
+    QTest::addRow("English") << int(LanguageTables::English) << 205;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 205;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 149;
 }
 
 void tst_languagetables::tableSizes()
@@ -170,12 +170,50 @@ void tst_languagetables::keySetsAgainstEnglish()
     QCOMPARE(QSet<QString>(table).subtract(english), QSet<QString>(added.begin(), added.end()));
 }
 
-// The undo and A/B captions: every one in all three languages, translated, and with the
+// The undo, A/B and check captions: every one in all three languages, translated, and with the
 // placeholder its text is filled in by wherever the English one has it.
 void tst_languagetables::tuningCaptions_data()
 {
     QTest::addColumn<QString>("key");
-    const char *const keys[] = {"undo", "redo", "keepA", "compareAB", "history.sendFailed"};
+    const char *const keys[] = {"undo",
+                                "redo",
+                                "keepA",
+                                "compareAB",
+                                "checkAmp",
+                                "history.sendFailed",
+                                "check.readFailed",
+                                "check.channel",
+                                "check.field",
+                                "check.screen",
+                                "check.amplifier",
+                                "check.none",
+                                "check.slot",
+                                "check.send",
+                                "check.take",
+                                "check.system",
+                                "check.sub",
+                                "check.on",
+                                "check.off",
+                                "check.source",
+                                "check.mainLevel",
+                                "check.mainOn",
+                                "check.inputLevel",
+                                "check.inputOn",
+                                "check.level",
+                                "check.delay",
+                                "check.phase",
+                                "check.outputOn",
+                                "check.bypass",
+                                "check.speaker",
+                                "check.hpf",
+                                "check.lpf",
+                                "check.band",
+                                "check.mixOn",
+                                "check.mixLevel",
+                                "check.subOn",
+                                "check.subSource",
+                                "check.subGain",
+                                "check.subRecord"};
     for (const char *key : keys)
         QTest::addRow("%s", key) << QString::fromLatin1(key);
 }

@@ -519,7 +519,8 @@ void tst_menuindex::optionsMenuEntries()
     const QList<QPair<QString, int>> tuning = {{QStringLiteral("Undo\tCtrl+Z"), 30},
                                                {QStringLiteral("Redo\tCtrl+Shift+Z"), 31},
                                                {QStringLiteral("Keep as A"), 32},
-                                               {QStringLiteral("Compare A/B\tCtrl+B"), 33}};
+                                               {QStringLiteral("Compare A/B\tCtrl+B"), 33},
+                                               {QStringLiteral("Check amplifier"), 34}};
     for (int i = 0; i < tuning.size(); ++i) {
         QAction *entry = entries.at(kFirstEntries + 1 + i);
         QCOMPARE(entry->text(), tuning.at(i).first);
@@ -543,6 +544,7 @@ void tst_menuindex::menuChoiceEmitsItsIndex_data()
     QTest::addRow("redo") << 31 << false;
     QTest::addRow("keep as A") << 32 << false;
     QTest::addRow("compare A/B") << 33 << false;
+    QTest::addRow("check amplifier") << 34 << false;
 }
 
 void tst_menuindex::menuChoiceEmitsItsIndex()

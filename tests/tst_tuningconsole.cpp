@@ -1,4 +1,4 @@
-// Undo and redo and the A/B comparison end to end: the real main window on the
+// Undo and redo, the A/B comparison and the read-back check end to end: the real main window on the
 // virtual amplifier, driven the way an installer drives it (the editors, the keys, the options menu's
 // commands), checked at the wire, on the amplifier and on the screen.
 
@@ -13,8 +13,10 @@
 #include "eq/mhlpf.h"
 #include "languagetables.h"
 #include "menuindex.h"
+#include "presets/mscenesmanager_com.h"
 #include "scenes/mscenesmanager.h"
 #include "storage/linktables.h"
+#include "tuningcheck.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
 #include "usbctrl/tuningengine.h"
@@ -37,6 +39,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTableWidget>
 
 #include <QtTest>
 
@@ -175,6 +178,9 @@ private slots:
     void failedSendKeepsTheStep_data();
     void failedSendKeepsTheStep();
     void abSendsOnlyTheDifferences();
+    void checkFindsAndMends_data();
+    void checkFindsAndMends();
+    void checkWithoutAmplifier();
 
 private:
     void resync();
@@ -232,8 +238,9 @@ void tst_tuningconsole::cleanupTest()
     }
     std::fill(std::begin(linkX), std::end(linkX), 0);
     std::fill(std::begin(linkEQ), std::end(linkEQ), 0);
-    if (m_win->sceneManager()->isVisible())
-        m_win->sceneManager()->close();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_win->checkWindow(), m_win->sceneManager()})
+        if (w->isVisible())
+            w->close();
 
     const bool failed = QTest::currentTestFailed();
     const bool moved = m_amp->productId() != kPidWholeImage || !m_amp->isPlugged();
@@ -470,6 +477,7 @@ void tst_tuningconsole::menuFollowsTheHistory()
     QVERIFY(!entry(menuindex::CmdRedo)->isEnabled());
     QVERIFY(entry(menuindex::CmdKeepA)->isEnabled());
     QVERIFY(!entry(menuindex::CmdCompareAB)->isEnabled());
+    QVERIFY(entry(menuindex::CmdCheck)->isEnabled());
 
     const float start = chn(2).volOut;
     editLevel(2, start - 1.0f);
@@ -654,6 +662,122 @@ void tst_tuningconsole::abSendsOnlyTheDifferences()
     // A whole image arriving keeps A for comparison.
     resync();
     QVERIFY(m_win->abKept());
+}
+
+void tst_tuningconsole::checkFindsAndMends_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<bool>("take"); // "Take the amplifier's" rather than "Send the screen's values"
+    for (bool take : {false, true}) {
+        const char *button = take ? "take" : "send";
+        QTest::addRow("whole image, %s", button) << int(kPidWholeImage) << take;
+        QTest::addRow("channel pairs, %s", button) << int(kPidChannelPairs) << take;
+    }
+}
+
+void tst_tuningconsole::checkFindsAndMends()
+{
+    QFETCH(int, pid);
+    QFETCH(bool, take);
+    const bool pairs = pid == kPidChannelPairs;
+    if (pairs) {
+        // Playing preset 4, which the check names.
+        tvam_param image = m_amp->image();
+        image.sys.sceneIndex = 3;
+        m_amp->setImage(image);
+        m_amp->setProductId(uint16_t(pid));
+        resync();
+    }
+    tuningcheck *check = m_win->checkWindow();
+
+    // Nothing planted: nothing to show, nothing to do.
+    m_win->slot_indexSelected(menuindex::CmdCheck, QString());
+    QVERIFY(check->isVisible());
+    QVERIFY(!check->noteLabel()->isHidden());
+    QCOMPARE(check->noteLabel()->text(), QStringLiteral("no differences"));
+    QVERIFY(check->table()->isHidden());
+    QVERIFY(!check->sendButton()->isEnabled());
+    QVERIFY(!check->takeButton()->isEnabled());
+    // A channel-pair amplifier is compared with its current slot, and says so.
+    QCOMPARE(!check->slotLabel()->isHidden(), pairs);
+    if (pairs)
+        QVERIFY(check->slotLabel()->text().contains(QStringLiteral("[4]")));
+    check->close();
+
+    // Planted on the amplifier: a level, a band and the sub gain.
+    editLevel(2, chn(2).volOut - 1.0f); // something in the history
+    tvam_param image = m_amp->image();
+    const float planted = chn(4).volOut == -17.0f ? -18.0f : -17.0f;
+    image.scene.outchn[4].volOut = planted;
+    image.scene.outchn[6].peq[9].gain = chn(6).peq[9].gain == -4.5f ? -4.0f : -4.5f;
+    m_amp->setImage(image);
+    tvam_w5param w5 = m_amp->w5Param();
+    w5.subGain = w5.subGain == 1.0f ? 0.5f : 1.0f;
+    m_amp->setW5Param(w5);
+    const tuningState screen = liveTuning();
+    const QByteArray buffer = bytesOf(*m_win->sceneManager()->com()->buffer());
+    QSignalSpy progress(m_win->service(), &dspctrlservice::progressChanged);
+
+    m_win->slot_indexSelected(menuindex::CmdCheck, QString());
+    QVERIFY(check->isVisible());
+    // The read moved the bar and disturbed neither the screen's tuning nor the scene buffer.
+    QVERIFY(std::any_of(progress.begin(), progress.end(), [](const QList<QVariant> &args) {
+        return args.at(0).toFloat() > 0.0f && args.at(0).toFloat() < 1.0f;
+    }));
+    QCOMPARE(bytesOf(liveTuning()), bytesOf(screen));
+    QCOMPARE(bytesOf(*m_win->sceneManager()->com()->buffer()), buffer);
+    QTableWidget *table = check->table();
+    QVERIFY(!table->isHidden());
+    QVERIFY(check->noteLabel()->isHidden());
+    QCOMPARE(table->rowCount(), 3);
+    const QStringList level = {table->item(0, 0)->text(), table->item(0, 1)->text(),
+                               table->item(0, 3)->text()};
+    QCOMPARE(level, (QStringList{QStringLiteral("5"), QStringLiteral("Level"),
+                                 QString::number(double(planted)) + QStringLiteral(" dB")}));
+    QCOMPARE(table->item(0, 2)->text(),
+             QString::number(double(chn(4).volOut), 'g', 6) + QStringLiteral(" dB"));
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("7"));
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Band 10"));
+    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Sub output"));
+    QCOMPARE(table->item(2, 1)->text(), QStringLiteral("Sub gain"));
+    QVERIFY(check->sendButton()->isEnabled());
+
+    m_amp->clearWireLog();
+    if (take) {
+        check->takeButton()->click();
+        QCOMPARE(chn(4).volOut, planted);
+        QCOMPARE(m_win->strip(4)->volumeControl()->knob()->value(), planted);
+        QCOMPARE(liveW5Param()->subGain, w5.subGain);
+        QVERIFY(sentCommands(*m_amp).isEmpty());
+        // Taken as an arriving image: a new history, and the scene buffer holds what the amplifier has.
+        QVERIFY(!m_win->history().canUndo());
+        QCOMPARE(bytesOf(m_win->sceneManager()->com()->buffer()->scene.outchn), bytesOf(image.scene.outchn));
+    } else {
+        check->sendButton()->click();
+        QCOMPARE(sentCommands(*m_amp).size(), 3);
+        QCOMPARE(bytesOf(liveTuning()), bytesOf(screen));
+        QVERIFY(m_win->history().canUndo());
+    }
+    QVERIFY(tuningDifferences(held(*m_amp), liveTuning(), kBenchChannels).isEmpty());
+    if (!pairs)
+        QCOMPARE(bytesOf(held(*m_amp)), bytesOf(liveTuning()));
+    // The window read the amplifier again and finds them equal.
+    QVERIFY(check->isVisible());
+    QVERIFY(!check->noteLabel()->isHidden());
+    QVERIFY(check->table()->isHidden());
+    check->close();
+    if (take || pairs)
+        sim::seedDemoTuning(*m_amp); // the bench's tuning again for the tests after
+}
+
+void tst_tuningconsole::checkWithoutAmplifier()
+{
+    m_amp->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_win->topBar()->isSynchronised(), kSyncWaitMs);
+    m_win->slot_indexSelected(menuindex::CmdCheck, QString());
+    QVERIFY(!m_win->checkWindow()->isVisible());
+    QCOMPARE(dialogs::shown().size(), 1);
+    QCOMPARE(dialogs::shown().last().text, getLangText(QStringLiteral("check.readFailed")));
 }
 
 SORVANTI_TEST_MAIN(tst_tuningconsole)

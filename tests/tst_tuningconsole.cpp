@@ -1,6 +1,6 @@
-// Undo and redo, the A/B comparison and the read-back check end to end: the real main window on the
-// virtual amplifier, driven the way an installer drives it (the editors, the keys, the options menu's
-// commands), checked at the wire, on the amplifier and on the screen.
+// Undo and redo and the A/B comparison end to end: the real main window on the virtual amplifier,
+// driven the way an installer drives it (the editors, the keys, the options menu's commands), checked
+// at the wire, on the amplifier and on the screen.
 
 #include "ampform.h"
 #include "channels/outchn_delay.h"
@@ -13,15 +13,9 @@
 #include "eq/mhlpf.h"
 #include "languagetables.h"
 #include "menuindex.h"
-#include "presets/mscenesmanager_com.h"
 #include "scenes/mscenesmanager.h"
 #include "storage/linktables.h"
-#include "tuningcheck.h"
-#include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
-#include "usbctrl/tuningengine.h"
-#include "virtualamp.h"
-#include "virtualhidbus.h"
 #include "widgets/mbtl.h"
 #include "widgets/mvolume.h"
 #include "widgets/mvolume_knob.h"
@@ -30,134 +24,25 @@
 
 #include "testfixture.h"
 #include "testimages.h"
+#include "tuningbench.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSlider>
-#include <QSpinBox>
-#include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
 using sim::Fault;
 
-namespace {
-
-constexpr int kSyncWaitMs = 20000;
-constexpr uint32_t kBenchModel = 0x6A00A332; // ten outputs and a sub output
-constexpr int kBenchChannels = 10;
-constexpr qint64 kQuietMs = 1000; // more than the half second that joins a run of edits
-constexpr int kReplyMs = 2000;
-constexpr int kShortReplyMs = 300; // for a reply that is known not to come
-
-const uint32_t kTuningCodes[] = {
-    CmdCode_InSource, CmdCode_MainVolume, CmdCode_OutChnVol, CmdCode_ChannelNameId, CmdCode_Hpf,
-    CmdCode_Lpf,      CmdCode_PeqBand,    CmdCode_InEnables, CmdCode_InLevel,       CmdCode_SubInfo};
-
-tvam_outchn &chn(int ci)
-{
-    return liveParam()->scene.outchn[ci];
-}
-
-tuningState held(const sim::VirtualAmp &amp)
-{
-    return tuningState{amp.image(), amp.w5Param()};
-}
-
-// A command as it travels: its code and the 48 bytes of data.
-QByteArray wireOf(uint32_t code, const uint32_t *words)
-{
-    return bytesOf(code) + QByteArray(reinterpret_cast<const char *>(words), 12 * int(sizeof(uint32_t)));
-}
-
-// The parameter commands the amplifier received, in order (the status polls left out).
-QVector<QByteArray> sentCommands(const sim::VirtualAmp &amp)
-{
-    QVector<QByteArray> out;
-    for (const sim::WireRecord &r : amp.wireLog()) {
-        if (!r.fromConsole)
-            continue;
-        CommPacket p;
-        std::memcpy(&p, r.bytes.constData(), kPacketBytes);
-        if (std::find(std::begin(kTuningCodes), std::end(kTuningCodes), p.CmdCode) != std::end(kTuningCodes))
-            out.append(wireOf(p.CmdCode, p.Data));
-    }
-    return out;
-}
-
-QVector<QByteArray> expectedCommands(const tuningState &from, const tuningState &to)
-{
-    QVector<QByteArray> out;
-    for (const paramCommand &c : tuningCommands(from, to, kBenchChannels))
-        out.append(wireOf(c.code, c.payload.words));
-    return out;
-}
-
-// Everything the main window and its router and delay windows show of the tuning, widget by widget in
-// the order they were made, and every curve on the graph: a view an undo forgot to refresh shows up here.
-QStringList shownState(ampform *w)
-{
-    QStringList out;
-    for (QWidget *root : std::initializer_list<QWidget *>{w, w->routerWindow(), w->delayWindow()}) {
-        for (QObject *o : root->findChildren<QObject *>()) {
-            if (o == w->topBar()->connectionIndicator())
-                continue;
-            const QString name = QString::fromLatin1(o->metaObject()->className());
-            if (auto *e = qobject_cast<QLineEdit *>(o))
-                out << name + QLatin1Char(' ') + e->text();
-            else if (auto *c = qobject_cast<QComboBox *>(o))
-                out << name + QLatin1Char(' ') + c->currentText();
-            else if (auto *b = qobject_cast<QAbstractButton *>(o))
-                out << name + QLatin1Char(' ') + b->text() + QLatin1Char(b->isChecked() ? '+' : '-');
-            else if (auto *s = qobject_cast<QSlider *>(o))
-                out << name + QLatin1Char(' ') + QString::number(s->value());
-            else if (auto *n = qobject_cast<QSpinBox *>(o))
-                out << name + QLatin1Char(' ') + QString::number(n->value());
-            else if (auto *k = qobject_cast<mVolume_knob *>(o))
-                out << name + QLatin1Char(' ') + QString::number(double(k->value()));
-            else if (auto *l = qobject_cast<QLabel *>(o))
-                out << name + QLatin1Char(' ') + l->text();
-        }
-    }
-    for (int ci = 0; ci < kBenchChannels; ++ci) {
-        if (!w->graph()->curveVisible(ci))
-            continue;
-        QStringList points;
-        for (int y : w->graph()->curve(ci).points())
-            points << QString::number(y);
-        out << QStringLiteral("curve %1: %2").arg(ci).arg(points.join(QLatin1Char(',')));
-    }
-    return out;
-}
-
-// The first line where two states differ, for a readable failure.
-QString firstDifference(const QStringList &a, const QStringList &b)
-{
-    for (int i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            return QStringLiteral("%1 / %2").arg(a[i], b[i]);
-    return a.size() == b.size() ? QString()
-                                : QStringLiteral("%1 lines / %2 lines").arg(a.size()).arg(b.size());
-}
-
-int otherIndex(const QComboBox *box)
-{
-    return box->currentIndex() == 0 ? 1 : 0;
-}
-
-} // namespace
+using namespace tuningbench;
 
 using editAction = std::function<void(ampform *)>;
 Q_DECLARE_METATYPE(editAction)
 
-class tst_tuningconsole : public sorvantiTestCase {
+class tst_tuningconsole : public sorvantiTestCase, protected tuningBench {
     Q_OBJECT
     void initTest() override;
     void cleanupTest() override;
@@ -178,104 +63,30 @@ private slots:
     void failedSendKeepsTheStep_data();
     void failedSendKeepsTheStep();
     void abSendsOnlyTheDifferences();
-    void checkFindsAndMends_data();
-    void checkFindsAndMends();
-    void checkWithoutAmplifier();
 
 private:
-    void resync();
-    // The user action is over: the event loop turns, as it does between two of the user's actions.
-    void endAction() { QCoreApplication::processEvents(); }
-    void later(qint64 ms) { m_nowMs += ms; }
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-    {
-        QTest::keyClick(m_win, Qt::Key(key), modifiers);
-    }
-    QAction *entry(int command) const { return m_win->topBar()->commandAction(command); }
-    // An edit on a strip whose result the tests know, as its own step.
-    void editLevel(int ci, float level);
-
-    std::unique_ptr<sim::VirtualAmp> m_amp;
     QTemporaryDir m_dir;
-    ampform *m_win = nullptr;
-    qint64 m_nowMs = 0;
 };
 
 void tst_tuningconsole::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    LanguageTables::instance().setLangMap(0);
-    setHidSeam(sim::VirtualHidBus::seam());
-    m_amp = std::make_unique<sim::VirtualAmp>(kPidWholeImage, kBenchModel, 0x00010203, true);
-    sim::seedDemoTuning(*m_amp);
-    m_win = ampform::instance();
-    m_win->setExitHandler([](int) {});
-    m_win->service()->usbApi()->setReplyLimits(kReplyMs, kReplyMs);
-    m_win->setHistoryClock([this] { return m_nowMs; });
-    m_win->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_win));
-    QTRY_VERIFY_WITH_TIMEOUT(m_win->topBar()->isSynchronised(), kSyncWaitMs);
+    startBench();
 }
 
 void tst_tuningconsole::initTest()
 {
-    m_amp->clearFaults();
-    m_win->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_win));
-    // Whatever the test before left open is closed by now: quiet, as between two user actions.
-    later(kQuietMs);
-    endAction();
+    benchBeforeTest();
 }
 
 void tst_tuningconsole::cleanupTest()
 {
-    m_amp->clearFaults();
-    for (int k = 0; k < ampform::kBridgeToggles; ++k) {
-        if (linkBTL[2 * k] != 0) {
-            m_win->bridgeToggle(k)->setChecked(false);
-            m_win->slot_btlChange(k, false);
-        }
-    }
-    std::fill(std::begin(linkX), std::end(linkX), 0);
-    std::fill(std::begin(linkEQ), std::end(linkEQ), 0);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_win->checkWindow(), m_win->sceneManager()})
-        if (w->isVisible())
-            w->close();
-
-    const bool failed = QTest::currentTestFailed();
-    const bool moved = m_amp->productId() != kPidWholeImage || !m_amp->isPlugged();
-    if (failed)
-        sim::seedDemoTuning(*m_amp);
-    m_amp->setProductId(kPidWholeImage);
-    if (!m_amp->isPlugged())
-        m_amp->plug();
-    if (failed || moved || !m_win->topBar()->isSynchronised() ||
-        bytesOf(m_amp->image()) != bytesOf(*liveParam()) ||
-        bytesOf(m_amp->w5Param()) != bytesOf(*liveW5Param()))
-        resync();
-    m_win->slot_channelchanged_outchn(0);
-    dialogs::clearShown();
+    benchAfterTest();
 }
 
 void tst_tuningconsole::cleanupTestCase()
 {
-    m_amp->unplug();
-}
-
-void tst_tuningconsole::resync()
-{
-    m_amp->unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_win->topBar()->isSynchronised(), kSyncWaitMs);
-    m_amp->clearWireLog();
-    m_amp->plug();
-    QTRY_VERIFY_WITH_TIMEOUT(m_win->topBar()->isSynchronised(), kSyncWaitMs);
-}
-
-void tst_tuningconsole::editLevel(int ci, float level)
-{
-    later(kQuietMs);
-    m_win->strip(ci)->slot_level_db(level);
-    endAction();
+    stopBench();
 }
 
 void tst_tuningconsole::undoRedoEachEditor_data()
@@ -662,122 +473,6 @@ void tst_tuningconsole::abSendsOnlyTheDifferences()
     // A whole image arriving keeps A for comparison.
     resync();
     QVERIFY(m_win->abKept());
-}
-
-void tst_tuningconsole::checkFindsAndMends_data()
-{
-    QTest::addColumn<int>("pid");
-    QTest::addColumn<bool>("take"); // "Take the amplifier's" rather than "Send the screen's values"
-    for (bool take : {false, true}) {
-        const char *button = take ? "take" : "send";
-        QTest::addRow("whole image, %s", button) << int(kPidWholeImage) << take;
-        QTest::addRow("channel pairs, %s", button) << int(kPidChannelPairs) << take;
-    }
-}
-
-void tst_tuningconsole::checkFindsAndMends()
-{
-    QFETCH(int, pid);
-    QFETCH(bool, take);
-    const bool pairs = pid == kPidChannelPairs;
-    if (pairs) {
-        // Playing preset 4, which the check names.
-        tvam_param image = m_amp->image();
-        image.sys.sceneIndex = 3;
-        m_amp->setImage(image);
-        m_amp->setProductId(uint16_t(pid));
-        resync();
-    }
-    tuningcheck *check = m_win->checkWindow();
-
-    // Nothing planted: nothing to show, nothing to do.
-    m_win->slot_indexSelected(menuindex::CmdCheck, QString());
-    QVERIFY(check->isVisible());
-    QVERIFY(!check->noteLabel()->isHidden());
-    QCOMPARE(check->noteLabel()->text(), QStringLiteral("no differences"));
-    QVERIFY(check->table()->isHidden());
-    QVERIFY(!check->sendButton()->isEnabled());
-    QVERIFY(!check->takeButton()->isEnabled());
-    // A channel-pair amplifier is compared with its current slot, and says so.
-    QCOMPARE(!check->slotLabel()->isHidden(), pairs);
-    if (pairs)
-        QVERIFY(check->slotLabel()->text().contains(QStringLiteral("[4]")));
-    check->close();
-
-    // Planted on the amplifier: a level, a band and the sub gain.
-    editLevel(2, chn(2).volOut - 1.0f); // something in the history
-    tvam_param image = m_amp->image();
-    const float planted = chn(4).volOut == -17.0f ? -18.0f : -17.0f;
-    image.scene.outchn[4].volOut = planted;
-    image.scene.outchn[6].peq[9].gain = chn(6).peq[9].gain == -4.5f ? -4.0f : -4.5f;
-    m_amp->setImage(image);
-    tvam_w5param w5 = m_amp->w5Param();
-    w5.subGain = w5.subGain == 1.0f ? 0.5f : 1.0f;
-    m_amp->setW5Param(w5);
-    const tuningState screen = liveTuning();
-    const QByteArray buffer = bytesOf(*m_win->sceneManager()->com()->buffer());
-    QSignalSpy progress(m_win->service(), &dspctrlservice::progressChanged);
-
-    m_win->slot_indexSelected(menuindex::CmdCheck, QString());
-    QVERIFY(check->isVisible());
-    // The read moved the bar and disturbed neither the screen's tuning nor the scene buffer.
-    QVERIFY(std::any_of(progress.begin(), progress.end(), [](const QList<QVariant> &args) {
-        return args.at(0).toFloat() > 0.0f && args.at(0).toFloat() < 1.0f;
-    }));
-    QCOMPARE(bytesOf(liveTuning()), bytesOf(screen));
-    QCOMPARE(bytesOf(*m_win->sceneManager()->com()->buffer()), buffer);
-    QTableWidget *table = check->table();
-    QVERIFY(!table->isHidden());
-    QVERIFY(check->noteLabel()->isHidden());
-    QCOMPARE(table->rowCount(), 3);
-    const QStringList level = {table->item(0, 0)->text(), table->item(0, 1)->text(),
-                               table->item(0, 3)->text()};
-    QCOMPARE(level, (QStringList{QStringLiteral("5"), QStringLiteral("Level"),
-                                 QString::number(double(planted)) + QStringLiteral(" dB")}));
-    QCOMPARE(table->item(0, 2)->text(),
-             QString::number(double(chn(4).volOut), 'g', 6) + QStringLiteral(" dB"));
-    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("7"));
-    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Band 10"));
-    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Sub output"));
-    QCOMPARE(table->item(2, 1)->text(), QStringLiteral("Sub gain"));
-    QVERIFY(check->sendButton()->isEnabled());
-
-    m_amp->clearWireLog();
-    if (take) {
-        check->takeButton()->click();
-        QCOMPARE(chn(4).volOut, planted);
-        QCOMPARE(m_win->strip(4)->volumeControl()->knob()->value(), planted);
-        QCOMPARE(liveW5Param()->subGain, w5.subGain);
-        QVERIFY(sentCommands(*m_amp).isEmpty());
-        // Taken as an arriving image: a new history, and the scene buffer holds what the amplifier has.
-        QVERIFY(!m_win->history().canUndo());
-        QCOMPARE(bytesOf(m_win->sceneManager()->com()->buffer()->scene.outchn), bytesOf(image.scene.outchn));
-    } else {
-        check->sendButton()->click();
-        QCOMPARE(sentCommands(*m_amp).size(), 3);
-        QCOMPARE(bytesOf(liveTuning()), bytesOf(screen));
-        QVERIFY(m_win->history().canUndo());
-    }
-    QVERIFY(tuningDifferences(held(*m_amp), liveTuning(), kBenchChannels).isEmpty());
-    if (!pairs)
-        QCOMPARE(bytesOf(held(*m_amp)), bytesOf(liveTuning()));
-    // The window read the amplifier again and finds them equal.
-    QVERIFY(check->isVisible());
-    QVERIFY(!check->noteLabel()->isHidden());
-    QVERIFY(check->table()->isHidden());
-    check->close();
-    if (take || pairs)
-        sim::seedDemoTuning(*m_amp); // the bench's tuning again for the tests after
-}
-
-void tst_tuningconsole::checkWithoutAmplifier()
-{
-    m_amp->unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_win->topBar()->isSynchronised(), kSyncWaitMs);
-    m_win->slot_indexSelected(menuindex::CmdCheck, QString());
-    QVERIFY(!m_win->checkWindow()->isVisible());
-    QCOMPARE(dialogs::shown().size(), 1);
-    QCOMPARE(dialogs::shown().last().text, getLangText(QStringLiteral("check.readFailed")));
 }
 
 SORVANTI_TEST_MAIN(tst_tuningconsole)

@@ -17,6 +17,7 @@
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
 #include "storage/linktables.h"
+#include "tuningcheck.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/captionfit.h"
@@ -76,15 +77,21 @@ ampform::ampform() : QMainWindow(nullptr), m_exit(endEventLoop)
     connect(m_topBar, &menuindex::moveWin, this, &ampform::slot_moveWin);
     connect(m_topBar, &menuindex::indexSelected, this, &ampform::slot_indexSelected);
     connect(m_topBar, &menuindex::inSourceChanged, this, &ampform::slot_inSourceChanged);
+    connect(m_topBar, &menuindex::subOutputEdited, this, &ampform::slot_subOutputEdited);
 
     createEditors();
     createStrips();
     createWindows();
     connectEditors();
+    createShortcuts();
+    startHistory();
 
     // The image is copied before it is checked, so the order of these two matters.
     connect(service(), &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
     connect(service(), &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
+    // A synchronisation reads the sub-output record after the image: only then is the tuning whole
+    // that the history starts from.
+    connect(service(), &dspctrlservice::updateSubInfo, this, &ampform::startHistory);
 
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, m_eqwin, &eqwin::refreshAll);
@@ -105,8 +112,10 @@ ampform::~ampform()
     // The secondary windows have no parent (the firmware window and the about dialog only while shown).
     // They go first, while the service they talk to is still whole; the top bar takes the service and
     // its transport with it among this window's children.
-    for (QWidget *w : std::initializer_list<QWidget *>{m_about, m_scenes, m_firmware, m_delay, m_router})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_check, m_about, m_scenes, m_firmware, m_delay, m_router})
         delete w;
+    m_check = nullptr;
     m_about = nullptr;
     m_scenes = nullptr;
     m_firmware = nullptr;
@@ -117,7 +126,8 @@ ampform::~ampform()
 QList<QObject *> ampform::signalSources() const
 {
     QList<QObject *> sources = findChildren<QObject *>();
-    for (QWidget *w : std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check})
         if (w)
             sources << w;
     return sources;
@@ -198,7 +208,11 @@ void ampform::createWindows()
     connect(m_scenes, &mScenesManager::sceneChanged, this, &ampform::slot_sceneChanged);
     connect(m_scenes, &mScenesManager::paramChanged, this, &ampform::slot_paramChanged);
     m_about = new AboutForm;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about})
+    m_check = new tuningcheck;
+    connect(m_check, &tuningcheck::sendScreenRequested, this, &ampform::slot_checkSend);
+    connect(m_check, &tuningcheck::takeAmplifierRequested, this, &ampform::slot_checkTake);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check})
         w->hide();
 }
 
@@ -298,6 +312,7 @@ void ampform::imageArrived(const tvam_param *image)
     repairLevels(&liveParam()->scene);
     qDebug("q7.Version=%2X", liveParam()->sys.Version);
     fullRefresh();
+    startHistory();
 }
 
 void ampform::slot_updateParamScene(tvam_param *xx)
@@ -315,6 +330,7 @@ void ampform::slot_sceneChanged(tvam_scene *scene)
     std::memcpy(&liveParam()->scene, scene, sizeof(tvam_scene));
     repairLevels(&liveParam()->scene);
     refreshViews();
+    startHistory();
 }
 
 void ampform::refreshViews()
@@ -381,6 +397,7 @@ void ampform::setLocked(bool locked)
         s->setEnabled(on);
     // The firmware window stays usable so an unknown model can still be upgraded.
     m_firmware->setEnabled(true);
+    updateTuningCommands();
 }
 
 void ampform::deviceCheck()

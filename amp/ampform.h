@@ -5,8 +5,10 @@
 // matching command to the amplifier, repeats edits on tied channels, and reacts to a freshly read
 // image by refreshing, relaying out for the model and checking that it serves this model.
 
+#include "usbctrl/tuninghistory.h"
 #include "usbctrl/tvamparam.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 class AboutForm;
 class LanguageTables;
@@ -31,6 +34,7 @@ class menuindex;
 class outchn_delay;
 class outchn_main;
 class outchn_router;
+class tuningcheck;
 class upgrade_firmware;
 
 class ampform : public QMainWindow {
@@ -44,7 +48,7 @@ public:
     // The program's one main window, created on first use. Its owner (the start-up code) deletes it
     // once the event loop has ended; the next call after that makes a new one.
     static ampform *instance();
-    // Takes the five secondary windows, the top bar with the control service and its transport (which
+    // Takes the secondary windows, the top bar with the control service and its transport (which
     // closes the amplifier) with it.
     ~ampform() override;
 
@@ -75,6 +79,18 @@ public:
     // start-up code returns through its normal road and deletes this window. Tests replace it so the
     // window survives.
     void setExitHandler(void (*handler)(int code)) { m_exit = handler; }
+
+    // ---- the tuning history, the A/B comparison and the read-back check ----
+    // Every edit that goes through this window's edit slots is recorded; a whole image arriving starts
+    // the history afresh. Each side of an A/B comparison keeps a history of its own: a switch puts the
+    // side left aside with its steps, and brings the other back with its own, so undo never crosses
+    // from one tuning to the other.
+    const tuningHistory &history() const { return m_history; }
+    bool abKept() const { return m_abKept; }
+    bool onSideA() const { return m_onA; }
+    tuningcheck *checkWindow() const { return m_check; }
+    // The history's clock in milliseconds; tests set their own.
+    void setHistoryClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
 public slots:
     void slot_updateParamScene(tvam_param *xx);
@@ -110,6 +126,15 @@ public slots:
     void slot_linkeq_changed(int ci, bool s);
     void slot_linkx_changed(int ci, bool s);
     void slot_btlChange(int idx, bool binded);
+    // The tuning commands (ampform_history.cpp, ampform_check.cpp).
+    void slot_undo();
+    void slot_redo();
+    void slot_keepA();
+    void slot_compareAB();
+    void slot_checkAmplifier();
+    void slot_checkSend();
+    void slot_checkTake();
+    void slot_subOutputEdited(int control);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -118,6 +143,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Opened first thing in every edit slot. The outermost one records the edit in the history as the
+    // slot ends (tied repeats and nested slots included). While a tuning is being shown the views
+    // re-announce what they show; quiet() says so, and the slot then does nothing at all.
+    class editScope {
+    public:
+        editScope(ampform *window, const QString &key);
+        ~editScope();
+        editScope(const editScope &) = delete;
+        editScope &operator=(const editScope &) = delete;
+        bool quiet() const { return m_window->m_showing; }
+
+    private:
+        ampform *m_window;
+        QString m_key;
+    };
+
     ampform();
     void createEditors();
     void createStrips();
@@ -144,6 +185,23 @@ private:
     // The filter record fi (0..32) of channel ci.
     paramfilter *filterOf(int ci, int fi) const;
     void logChannelVolume(int ci) const;
+
+    // The history's side of things (ampform_history.cpp).
+    void createShortcuts();
+    void startHistory();
+    void noteEdit(const QString &key);
+    // Which of a channel's level-record words the edit changed, so a strip's level, mute, phase and
+    // delay count as different controls.
+    int changedLevelWords(int ci) const;
+    // Brings the amplifier and the screen to `target`: the engine's commands first, and only when all
+    // of them were taken the tuning becomes live and is shown. False (and the user told) otherwise.
+    bool moveTo(const tuningState &target);
+    void showTuning();
+    void updateTuningCommands();
+    bool tuningBusy() const;
+    void tellSendFailed();
+    // The check's side (ampform_check.cpp): reads the amplifier and shows the comparison.
+    bool readAmplifier();
     // Everything that may signal this window (its children and the secondary windows), so that its
     // destructor can cut them off first.
     QList<QObject *> signalSources() const;
@@ -174,4 +232,17 @@ private:
     bool m_locked = false;
     void (*m_exit)(int code) = nullptr;
     QTimer m_settle; // refreshes the graph once the children have taken a new size
+
+    tuningHistory m_history;
+    tuningHistory m_otherHistory; // the history of the side put aside
+    tuningState m_otherSide;      // the tuning put aside: A while B plays, B while A plays
+    bool m_abKept = false;
+    bool m_onA = false;
+    int m_editDepth = 0;
+    bool m_showing = false;
+    bool m_batchEndPosted = false;
+    QElapsedTimer m_elapsed;
+    std::function<qint64()> m_clock;
+    tuningcheck *m_check = nullptr;
+    tuningState m_checkRead; // the amplifier's tuning as the check last read it
 };

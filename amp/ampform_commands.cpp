@@ -15,6 +15,7 @@
 #include "languagetables.h"
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
+#include "tuningcheck.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/captionfit.h"
@@ -135,6 +136,21 @@ void ampform::slot_indexSelected(int index, QString)
         m_lang->setLangMap(index == 20 ? 0 : index == 22 ? 1 : 2);
         retranslate();
         break;
+    case menuindex::CmdUndo:
+        slot_undo();
+        break;
+    case menuindex::CmdRedo:
+        slot_redo();
+        break;
+    case menuindex::CmdKeepA:
+        slot_keepA();
+        break;
+    case menuindex::CmdCompareAB:
+        slot_compareAB();
+        break;
+    case menuindex::CmdCheck:
+        slot_checkAmplifier();
+        break;
     default:
         break;
     }
@@ -155,6 +171,8 @@ void ampform::factoryRestore()
     m_scenes->ReadPresetAndAnnounce(0);
     m_topBar->setInputSource(0);
     service()->RestoreFinish();
+    // The source set above is part of the restore, not an edit to undo.
+    startHistory();
 }
 
 void ampform::retranslate()
@@ -173,5 +191,6 @@ void ampform::retranslate()
     m_delay->retranslate();
     m_router->retranslate();
     m_firmware->retranslate();
+    m_check->retranslate();
     fullRefresh();
 }

@@ -1,4 +1,5 @@
-// Every editor's change, sent to the amplifier: the editors have already written the live image.
+// Every editor's change, sent to the amplifier: the editors have already written the live image. Each
+// slot opens an edit scope first, which records the edit in the undo history as the slot ends.
 
 #include "ampform.h"
 
@@ -27,6 +28,9 @@ void ampform::logChannelVolume(int ci) const
 
 void ampform::slot_inSourceChanged()
 {
+    const editScope edit(this, QStringLiteral("source"));
+    if (edit.quiet())
+        return;
     for (int ci = 0; ci < outputCount(); ++ci)
         m_strips[size_t(ci)]->refresh();
     m_router->refresh();
@@ -35,24 +39,36 @@ void ampform::slot_inSourceChanged()
 
 void ampform::slot_mainvol_level(float vol)
 {
+    const editScope edit(this, QStringLiteral("mainvol"));
+    if (edit.quiet())
+        return;
     liveParam()->sys.vol_output = vol;
     service()->SendMainVolume();
 }
 
 void ampform::slot_mute(bool mute)
 {
+    const editScope edit(this, QStringLiteral("mainmute"));
+    if (edit.quiet())
+        return;
     liveParam()->sys.on_output = mute ? 0.0f : 1.0f;
     service()->SendMainVolume();
 }
 
 void ampform::slot_InEnablesChanged_outs(int ci, int inSrc)
 {
+    const editScope edit(this, QStringLiteral("input%1:%2").arg(ci).arg(inSrc));
+    if (edit.quiet())
+        return;
     qDebug("slot_InEnablesChanged ci=%d,inSrc=%d", ci, inSrc);
     service()->SendInEnables(ci);
 }
 
 void ampform::slot_ChnVolChanged_outchn(int ci)
 {
+    const editScope edit(this, QStringLiteral("level%1:%2").arg(ci).arg(changedLevelWords(ci)));
+    if (edit.quiet())
+        return;
     if (ci < 0 || ci >= kChannelCount)
         return;
     service()->SenOutChnVol(ci);
@@ -61,6 +77,9 @@ void ampform::slot_ChnVolChanged_outchn(int ci)
 
 void ampform::slot_inLevelChanged_outs(int ci, int inSrc)
 {
+    const editScope edit(this, QStringLiteral("input%1:%2").arg(ci).arg(inSrc));
+    if (edit.quiet())
+        return;
     service()->SendInLevel(ci, inSrc);
     m_router->refresh();
     qDebug("slot_inLevelChanged_outs ci=%d", ci);
@@ -68,6 +87,9 @@ void ampform::slot_inLevelChanged_outs(int ci, int inSrc)
 
 void ampform::slot_inLevelChanged_router(int ci, int inSrc)
 {
+    const editScope edit(this, QStringLiteral("router%1:%2").arg(ci).arg(inSrc));
+    if (edit.quiet())
+        return;
     qDebug() << "inLevelChanged" << ci << inSrc;
     service()->SendInLevel(ci, inSrc);
     if (ci >= 0 && ci < kChannelCount) {
@@ -79,6 +101,9 @@ void ampform::slot_inLevelChanged_router(int ci, int inSrc)
 
 void ampform::slot_channelNameIdChanged(int ci)
 {
+    const editScope edit(this, QStringLiteral("speaker%1").arg(ci));
+    if (edit.quiet())
+        return;
     qDebug("slot_channelNameIdChanged ci=%d", ci);
     if (ci < 0 || ci >= kChannelCount)
         return;
@@ -109,6 +134,9 @@ void ampform::slot_channelNameIdChanged(int ci)
 
 void ampform::slot_outdelaychanged(int ci)
 {
+    const editScope edit(this, QStringLiteral("delay%1").arg(ci));
+    if (edit.quiet())
+        return;
     qDebug("slot_outdelaychanged ci=%d", ci);
     if (ci < 0 || ci >= kChannelCount)
         return;
@@ -118,6 +146,9 @@ void ampform::slot_outdelaychanged(int ci)
 
 void ampform::slot_phasechanged(int ci)
 {
+    const editScope edit(this, QStringLiteral("phase%1").arg(ci));
+    if (edit.quiet())
+        return;
     qDebug("slot_phasechanged ci=%d", ci);
     if (ci < 0 || ci >= kChannelCount)
         return;
@@ -127,6 +158,9 @@ void ampform::slot_phasechanged(int ci)
 
 void ampform::slot_filterchanged_params(int fi, paramfilter *pf)
 {
+    const editScope edit(this, QStringLiteral("band%1:%2").arg(m_current).arg(fi));
+    if (edit.quiet())
+        return;
     const int c = m_current;
     if (c < 0 || !pf)
         return;
@@ -139,6 +173,9 @@ void ampform::slot_filterchanged_params(int fi, paramfilter *pf)
 
 void ampform::slot_filterchanged_hlpf(int fi, paramfilter *pf)
 {
+    const editScope edit(this, QStringLiteral("xover%1:%2").arg(m_current).arg(fi));
+    if (edit.quiet())
+        return;
     const int c = m_current;
     if (c < 0 || !pf)
         return;
@@ -153,6 +190,9 @@ void ampform::slot_filterchanged_hlpf(int fi, paramfilter *pf)
 
 void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *filter)
 {
+    const editScope edit(this, QStringLiteral("graph%1:%2").arg(chnidx).arg(filteridx));
+    if (edit.quiet())
+        return;
     if (chnidx < 0 || chnidx >= kChannelCount || !filter)
         return;
     qDebug("[eqw]filter changed:chn=%d,filteridx=%d,F=%f,Q=%f,G=%f", chnidx, filteridx, double(filter->freq),
@@ -178,6 +218,9 @@ void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *f
 
 void ampform::slot_eqset_peqmode(bool set)
 {
+    const editScope edit(this, QStringLiteral("eqmode%1").arg(m_current));
+    if (edit.quiet())
+        return;
     const int c = m_current;
     if (c < 0)
         return;
@@ -199,6 +242,9 @@ void ampform::slot_eqset_peqmode(bool set)
 
 void ampform::slot_eqset_reset()
 {
+    const editScope edit(this, QStringLiteral("eqreset%1").arg(m_current));
+    if (edit.quiet())
+        return;
     if (m_current < 0)
         return;
     m_eqwin->resetEq(m_current);
@@ -209,6 +255,9 @@ void ampform::slot_eqset_reset()
 
 void ampform::slot_eqset_bypass(bool set)
 {
+    const editScope edit(this, QStringLiteral("bypass%1").arg(m_current));
+    if (edit.quiet())
+        return;
     const int c = m_current;
     if (c < 0)
         return;

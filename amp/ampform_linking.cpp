@@ -16,6 +16,9 @@
 
 void ampform::slot_linkx_vol(int ci, float delta)
 {
+    const editScope edit(this, QStringLiteral("linkvol%1").arg(ci));
+    if (edit.quiet())
+        return;
     qDebug("ci=%d,delta=%f", ci, double(delta));
     for (int i : xTiedChannels(ci)) {
         float &level = liveParam()->scene.outchn[i].volOut;
@@ -30,6 +33,9 @@ void ampform::slot_linkx_vol(int ci, float delta)
 
 void ampform::slot_linkx_freqslope(int ci, int fi, float delta_freq, float, float delta)
 {
+    const editScope edit(this, QStringLiteral("xover%1:%2").arg(ci).arg(fi));
+    if (edit.quiet())
+        return;
     if (ci < 0 || ci >= kChannelCount)
         return;
     qDebug("slot_linkx_freqslope: ci=%d,fi=%d,delta_freq=%f,delta=%f,linkBTL[ci]=%d", ci, fi,
@@ -56,6 +62,9 @@ void ampform::slot_linkx_freqslope(int ci, int fi, float delta_freq, float, floa
 void ampform::slot_linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
                                  int delta_enable)
 {
+    const editScope edit(this, QStringLiteral("band%1:%2").arg(ci).arg(fi));
+    if (edit.quiet())
+        return;
     qDebug("linkeq->  ci=%d,fi=%d,delta_gain=%f,delta_freq=%f,delta_q=%f,delta_enable=%d", ci, fi,
            double(delta_gain), double(delta_freq), double(delta_q), delta_enable);
     if (ci < 0 || ci >= kChannelCount || fi < 0 || fi > kFilterLpf)

@@ -1,4 +1,4 @@
-// The English table: 166 keys, the console's own captions.
+// The English table: 205 keys, the console's own captions.
 
 #include "languagetables.h"
 
@@ -172,6 +172,48 @@ const langtables::Entry kEnglish[] = {
     {"writeError", "Write error on output file!"},
     {"exit.warn",
      "The scene has not been saved. Exiting will lose the current scene data. Do you want to continue?"},
+    // The tuning history, the A/B comparison and the read-back check.
+    {"undo", "Undo"},
+    {"redo", "Redo"},
+    {"keepA", "Keep as A"},
+    {"compareAB", "Compare A/B"},
+    {"checkAmp", "Check amplifier"},
+    {"history.sendFailed", "The amplifier did not take the change, so the screen stays as it was. Check the "
+                           "connection and try again."},
+    {"check.readFailed", "The amplifier could not be read. Check the connection and try again."},
+    {"check.channel", "Channel"},
+    {"check.field", "Field"},
+    {"check.screen", "Screen"},
+    {"check.amplifier", "Amplifier"},
+    {"check.none", "no differences"},
+    {"check.slot",
+     "This amplifier keeps its channels per preset slot: the comparison is with its current slot, [%1]."},
+    {"check.send", "Send the screen's values"},
+    {"check.take", "Take the amplifier's"},
+    {"check.system", "System"},
+    {"check.sub", "Sub output"},
+    {"check.on", "on"},
+    {"check.off", "off"},
+    {"check.source", "Input source"},
+    {"check.mainLevel", "Main level"},
+    {"check.mainOn", "Main on"},
+    {"check.inputLevel", "Input level"},
+    {"check.inputOn", "Input on"},
+    {"check.level", "Level"},
+    {"check.delay", "Delay"},
+    {"check.phase", "Phase"},
+    {"check.outputOn", "Output on"},
+    {"check.bypass", "EQ bypass"},
+    {"check.speaker", "Speaker position"},
+    {"check.hpf", "High-pass"},
+    {"check.lpf", "Low-pass"},
+    {"check.band", "Band %1"},
+    {"check.mixOn", "Input %1 on"},
+    {"check.mixLevel", "Input %1 level"},
+    {"check.subOn", "Sub on"},
+    {"check.subSource", "Sub source"},
+    {"check.subGain", "Sub gain"},
+    {"check.subRecord", "Sub record"},
 };
 
 } // namespace

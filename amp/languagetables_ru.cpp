@@ -1,4 +1,4 @@
-// The Russian table: 110 keys. It lacks 57 of the English keys (every "scene." key among
+// The Russian table: 149 keys. It lacks 57 of the English keys (every "scene." key among
 // them), which therefore show as the key itself, and adds "router.rrhigh". Menu and top-bar captions
 // are Russian; most router, strip and firmware-window captions keep the English text, and a few rows
 // repeat another key's text ("delay.gp2", "router.rlfull"), as the shipped captions always have.
@@ -122,6 +122,48 @@ const langtables::Entry kRussian[] = {
     {"upgrade.upgradebutton", "Upgrade"},
     {"about.info", langtables::kAboutInfo},
     {"about.ok", "ОК"},
+    // The tuning history, the A/B comparison and the read-back check.
+    {"undo", "Отменить"},
+    {"redo", "Повторить"},
+    {"keepA", "Запомнить как A"},
+    {"compareAB", "Сравнить A/B"},
+    {"checkAmp", "Проверить усилитель"},
+    {"history.sendFailed",
+     "Усилитель не принял изменение, поэтому экран остался прежним. Проверьте подключение и повторите."},
+    {"check.readFailed", "Не удалось прочитать усилитель. Проверьте подключение и повторите."},
+    {"check.channel", "Канал"},
+    {"check.field", "Параметр"},
+    {"check.screen", "Экран"},
+    {"check.amplifier", "Усилитель"},
+    {"check.none", "Различий нет"},
+    {"check.slot",
+     "Этот усилитель хранит каналы по ячейкам пресетов: сравнение идёт с его текущей ячейкой [%1]."},
+    {"check.send", "Отправить значения экрана"},
+    {"check.take", "Взять значения усилителя"},
+    {"check.system", "Система"},
+    {"check.sub", "Сабвуферный выход"},
+    {"check.on", "вкл"},
+    {"check.off", "выкл"},
+    {"check.source", "Источник"},
+    {"check.mainLevel", "Общая громкость"},
+    {"check.mainOn", "Общий выход вкл"},
+    {"check.inputLevel", "Входная громкость"},
+    {"check.inputOn", "Вход вкл"},
+    {"check.level", "Уровень"},
+    {"check.delay", "Задержка"},
+    {"check.phase", "Фаза"},
+    {"check.outputOn", "Выход вкл"},
+    {"check.bypass", "Обход EQ"},
+    {"check.speaker", "Позиция динамика"},
+    {"check.hpf", "ФВЧ"},
+    {"check.lpf", "ФНЧ"},
+    {"check.band", "Полоса %1"},
+    {"check.mixOn", "Вход %1 вкл"},
+    {"check.mixLevel", "Уровень входа %1"},
+    {"check.subOn", "Саб вкл"},
+    {"check.subSource", "Источник саба"},
+    {"check.subGain", "Усиление саба"},
+    {"check.subRecord", "Запись саба"},
 };
 
 } // namespace

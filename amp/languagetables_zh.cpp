@@ -1,5 +1,5 @@
 // The Chinese table: the English keys without "scene.Caution" and "writeError", plus
-// "router.center1" and "router.center2"; 166 keys.
+// "router.center1" and "router.center2"; 205 keys.
 
 #include "languagetables.h"
 
@@ -176,6 +176,46 @@ const langtables::Entry kChinese[] = {
     {"main.restoreOK", "恢复出厂设置完成!\n"},
     {"Inactive file", "无效文件"},
     {"exit.warn", "当前场景尚未保存，退出将丢失数据，是否退出?"},
+    // The tuning history, the A/B comparison and the read-back check.
+    {"undo", "撤销"},
+    {"redo", "重做"},
+    {"keepA", "保存为 A"},
+    {"compareAB", "A/B 对比"},
+    {"checkAmp", "检查功放"},
+    {"history.sendFailed", "功放未接收此更改，界面保持原样。请检查连接后重试。"},
+    {"check.readFailed", "无法读取功放。请检查连接后重试。"},
+    {"check.channel", "通道"},
+    {"check.field", "项目"},
+    {"check.screen", "界面"},
+    {"check.amplifier", "功放"},
+    {"check.none", "没有差异"},
+    {"check.slot", "此功放按预设位保存通道：比较的是它当前的预设位 [%1]。"},
+    {"check.send", "发送界面的数值"},
+    {"check.take", "采用功放的数值"},
+    {"check.system", "系统"},
+    {"check.sub", "低音输出"},
+    {"check.on", "开"},
+    {"check.off", "关"},
+    {"check.source", "输入源"},
+    {"check.mainLevel", "主音量"},
+    {"check.mainOn", "主输出开"},
+    {"check.inputLevel", "输入音量"},
+    {"check.inputOn", "输入开"},
+    {"check.level", "电平"},
+    {"check.delay", "延时"},
+    {"check.phase", "相位"},
+    {"check.outputOn", "输出开"},
+    {"check.bypass", "EQ 旁通"},
+    {"check.speaker", "喇叭位置"},
+    {"check.hpf", "高通"},
+    {"check.lpf", "低通"},
+    {"check.band", "频段 %1"},
+    {"check.mixOn", "输入 %1 开"},
+    {"check.mixLevel", "输入 %1 电平"},
+    {"check.subOn", "低音开"},
+    {"check.subSource", "低音源"},
+    {"check.subGain", "低音增益"},
+    {"check.subRecord", "低音记录"},
 };
 
 } // namespace

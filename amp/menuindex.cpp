@@ -259,6 +259,7 @@ void menuindex::buildOptionsMenu()
         m_actions[i] = (i < kLanguageEntries ? m_languageMenu : m_optionsMenu)->addAction(QString());
         m_actions[i]->setData(kMenuTable[i].index);
     }
+    addTuningEntries();
     // Only the options menu is connected: a language choice also fires the submenu's triggered(),
     // and listening to both would announce it twice.
     connect(m_optionsMenu, &QMenu::triggered, this, &menuindex::slot_options_menu_clicked);
@@ -302,6 +303,7 @@ void menuindex::updateLang()
     m_languageMenu->setTitle(getLangText(QStringLiteral("language")));
     for (int i = 0; i < kMenuEntries; ++i)
         m_actions[i]->setText(getLangText(QString::fromLatin1(kMenuTable[i].key)));
+    updateTuningEntries();
 
     captionfit::setCaption(m_indicator,
                            getLangText(m_indicator->isChecked() ? kConnectedKey : kDisconnectedKey));
@@ -409,6 +411,7 @@ void menuindex::slot_sourceChanged(const QString &text)
         qDebug("%s subSource %d out of range", kSourceChangedSig, sub);
     }
     slot_updateSubInfo();
+    emit subOutputEdited(SubFollowsSource);
 }
 
 void menuindex::slot_subSourceChanged(const QString &text)
@@ -416,6 +419,7 @@ void menuindex::slot_subSourceChanged(const QString &text)
     const int src = sourceOfText(text);
     qDebug("%s text=%s subSource=%d", kSubSourceChangedSig, qPrintable(text), src);
     m_service->SendSubSource(src);
+    emit subOutputEdited(SubSourceSelector);
 }
 
 void menuindex::slot_subGainChanged(const QString &text)
@@ -423,10 +427,12 @@ void menuindex::slot_subGainChanged(const QString &text)
     for (int i = 0; i < kGainKeys.size(); ++i) {
         if (text == getLangText(kGainKeys[i])) {
             m_service->SendSubGain(kGainSteps[i], i != 0);
+            emit subOutputEdited(SubGainSelector);
             return;
         }
     }
     m_service->SendSubGain(0.0f, false);
+    emit subOutputEdited(SubGainSelector);
 }
 
 void menuindex::slot_updateSubInfo()

@@ -5,6 +5,7 @@
 // service, keeps the amplifier connected and synchronised with its 10 ms tick, and turns every button
 // and menu choice into a command index for the main window. Dragging the bar moves the main window.
 
+#include <QKeySequence>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,8 @@ class menuindex : public QWidget {
 public:
     static constexpr int kCommandButtons = 4;
     static constexpr int kWindowButtons = 3;
-    static constexpr int kMenuEntries = 6; // language submenu: 2, then 4 in the options menu
+    static constexpr int kMenuEntries = 6;   // language submenu: 2, then 4 in the options menu
+    static constexpr int kTuningEntries = 5; // after them, below a separator
 
     // Command indexes carried by indexSelected (button 0 opens the options menu instead).
     enum Command {
@@ -37,8 +39,15 @@ public:
         CmdAbout = 13,
         CmdSpdifUpgrade = 14,
         CmdEnglish = 20,
-        CmdChinese = 22
+        CmdChinese = 22,
+        CmdUndo = 30,
+        CmdRedo = 31,
+        CmdKeepA = 32,
+        CmdCompareAB = 33,
+        CmdCheck = 34
     };
+    // Which control changed the sub-output record (subOutputEdited).
+    enum SubControl { SubFollowsSource = 0, SubSourceSelector = 1, SubGainSelector = 2 };
     // syswin statuses.
     enum WindowCommand { WinMinimise = 0, WinMaximise = 1, WinClose = 2 };
 
@@ -83,12 +92,23 @@ public:
     mLabel *windowButton(int i) const { return i >= 0 && i < kWindowButtons ? m_windowButtons[i] : nullptr; }
     QMenu *optionsMenu() const { return m_optionsMenu; }
     QMenu *languageMenu() const { return m_languageMenu; }
+    // The main window's key for a tuning command (Ctrl+Z, Ctrl+Shift+Z, Ctrl+B), which its entry names;
+    // empty for the others.
+    static QKeySequence commandKeys(int index);
+    // The options menu's entry carrying command `index`, or nullptr.
+    QAction *commandAction(int index) const;
+    // The tuning entries follow what the main window can do at the moment; "Compare A/B" is checked
+    // while side A plays.
+    void setCommandEnabled(int index, bool on);
+    void setCommandChecked(int index, bool on);
 
 signals:
     void syswin(int status);
     void moveWin(QPoint);
     void indexSelected(int, QString);
     void inSourceChanged();
+    // The sub-output record was changed from this bar (and sent when it may be), by the control given.
+    void subOutputEdited(int control);
 
 public slots:
     void onclicked_slot(int i, QString title);
@@ -112,6 +132,9 @@ protected:
 
 private:
     void buildOptionsMenu();
+    // The tuning entries below the others (menuindex_tuning.cpp).
+    void addTuningEntries();
+    void updateTuningEntries();
     void selectCurrentSource();
     void showConnected(bool connected);
     // A synchronisation's outcome on the indicator and the synchronised flag; a failed one closes.
@@ -146,4 +169,5 @@ private:
     dspctrlservice *m_service;
     dspprogressbar *m_progressBar;
     QAction *m_actions[kMenuEntries];
+    QAction *m_tuningActions[kTuningEntries] = {};
 };

@@ -15,6 +15,8 @@ private slots:
     void tableSizes();
     void keySetsAgainstEnglish_data();
     void keySetsAgainstEnglish();
+    void tuningCaptions_data();
+    void tuningCaptions();
     void texts_data();
     void texts();
     void startsFromStoredChoice_data();
@@ -96,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 166;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 166;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 110;
+    QTest::addRow("English") << int(LanguageTables::English) << 205;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 205;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 149;
 }
 
 void tst_languagetables::tableSizes()
@@ -166,6 +168,69 @@ void tst_languagetables::keySetsAgainstEnglish()
     const QSet<QString> table = keySet(filledTable(type));
     QCOMPARE(QSet<QString>(english).subtract(table), QSet<QString>(absent.begin(), absent.end()));
     QCOMPARE(QSet<QString>(table).subtract(english), QSet<QString>(added.begin(), added.end()));
+}
+
+// The undo, A/B and check captions: every one in all three languages, translated, and with the
+// placeholder its text is filled in by wherever the English one has it.
+void tst_languagetables::tuningCaptions_data()
+{
+    QTest::addColumn<QString>("key");
+    const char *const keys[] = {"undo",
+                                "redo",
+                                "keepA",
+                                "compareAB",
+                                "checkAmp",
+                                "history.sendFailed",
+                                "check.readFailed",
+                                "check.channel",
+                                "check.field",
+                                "check.screen",
+                                "check.amplifier",
+                                "check.none",
+                                "check.slot",
+                                "check.send",
+                                "check.take",
+                                "check.system",
+                                "check.sub",
+                                "check.on",
+                                "check.off",
+                                "check.source",
+                                "check.mainLevel",
+                                "check.mainOn",
+                                "check.inputLevel",
+                                "check.inputOn",
+                                "check.level",
+                                "check.delay",
+                                "check.phase",
+                                "check.outputOn",
+                                "check.bypass",
+                                "check.speaker",
+                                "check.hpf",
+                                "check.lpf",
+                                "check.band",
+                                "check.mixOn",
+                                "check.mixLevel",
+                                "check.subOn",
+                                "check.subSource",
+                                "check.subGain",
+                                "check.subRecord"};
+    for (const char *key : keys)
+        QTest::addRow("%s", key) << QString::fromLatin1(key);
+}
+
+void tst_languagetables::tuningCaptions()
+{
+    QFETCH(QString, key);
+    const QString english = filledTable(LanguageTables::English).value(key);
+    QVERIFY(!english.isEmpty());
+    const bool placeholder = english.contains(QLatin1String("%1"));
+    for (int type : {LanguageTables::Chinese, LanguageTables::Russian}) {
+        const LangTable table = filledTable(type);
+        QVERIFY2(table.contains(key), qPrintable(QStringLiteral("table %1").arg(type)));
+        QVERIFY(!table.value(key).isEmpty());
+        QVERIFY(table.value(key) != english);
+        QCOMPARE(table.value(key).contains(QLatin1String("%1")), placeholder);
+    }
 }
 
 void tst_languagetables::texts_data()

@@ -506,7 +506,8 @@ void tst_menuindex::optionsMenuEntries()
 {
     start(false);
     const QList<QAction *> entries = m_bar->optionsMenu()->actions();
-    QCOMPARE(entries.size(), 5);
+    constexpr int kFirstEntries = 5; // the language submenu and four entries, as they always were
+    QCOMPARE(entries.size(), kFirstEntries + 1 + menuindex::kTuningEntries);
     QCOMPARE(entries.at(0)->menu(), m_bar->languageMenu());
     QCOMPARE(m_bar->languageMenu()->title(), lang("language"));
 
@@ -515,11 +516,26 @@ void tst_menuindex::optionsMenuEntries()
     const QList<QPair<QString, int>> expected = {{lang("english"), 20}, {lang("chinese"), 22},
                                                  {lang("upgrade"), 11}, {lang("restore"), 12},
                                                  {lang("about"), 13},   {lang("spdifupgrade"), 14}};
-    const QList<QAction *> all = languages + entries.mid(1);
+    const QList<QAction *> all = languages + entries.mid(1, kFirstEntries - 1);
     for (int i = 0; i < all.size(); ++i) {
         QCOMPARE(all.at(i)->text(), expected.at(i).first);
         QCOMPARE(all.at(i)->data().toInt(), expected.at(i).second);
     }
+
+    // The tuning entries come after them, below a separator, each naming the main window's key.
+    QVERIFY(entries.at(kFirstEntries)->isSeparator());
+    const QList<QPair<QString, int>> tuning = {{QStringLiteral("Undo\tCtrl+Z"), 30},
+                                               {QStringLiteral("Redo\tCtrl+Shift+Z"), 31},
+                                               {QStringLiteral("Keep as A"), 32},
+                                               {QStringLiteral("Compare A/B\tCtrl+B"), 33},
+                                               {QStringLiteral("Check amplifier"), 34}};
+    for (int i = 0; i < tuning.size(); ++i) {
+        QAction *entry = entries.at(kFirstEntries + 1 + i);
+        QCOMPARE(entry->text(), tuning.at(i).first);
+        QCOMPARE(entry->data().toInt(), tuning.at(i).second);
+        QCOMPARE(m_bar->commandAction(tuning.at(i).second), entry);
+    }
+    QVERIFY(m_bar->commandAction(menuindex::CmdCompareAB)->isCheckable());
 }
 
 void tst_menuindex::menuChoiceEmitsItsIndex_data()
@@ -532,6 +548,11 @@ void tst_menuindex::menuChoiceEmitsItsIndex_data()
     QTest::addRow("restore") << 12 << false;
     QTest::addRow("about") << 13 << false;
     QTest::addRow("spdifupgrade") << 14 << false;
+    QTest::addRow("undo") << 30 << false;
+    QTest::addRow("redo") << 31 << false;
+    QTest::addRow("keep as A") << 32 << false;
+    QTest::addRow("compare A/B") << 33 << false;
+    QTest::addRow("check amplifier") << 34 << false;
 }
 
 void tst_menuindex::menuChoiceEmitsItsIndex()

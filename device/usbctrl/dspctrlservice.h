@@ -7,12 +7,14 @@
 
 #include "usbctrl/commpacket.h"
 #include "usbctrl/rateofprogress.h"
+#include "usbctrl/tuningengine.h"
 #include "usbctrl/tvamparam.h"
 #include "usbctrl/usbapi.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
+#include <QVector>
 
 #include <cstdint>
 
@@ -93,6 +95,17 @@ public:
     // meanwhile. That one is refused (false, and a log line) rather than interleaving its chunks with
     // the running one's; nothing it would have read or written is touched.
     bool blockTransferRunning() const { return m_blockRunning; }
+
+    // ---- whole tunings (dspctrltuning.cpp) ----
+    // Sends the commands in order and stops at the first one the amplifier does not take; returns how
+    // many it took. Like every parameter command, nothing goes out before the image has come from a
+    // device; nor while a block transfer runs, whose chunks the commands would interleave.
+    int sendCommands(const QVector<paramCommand> &commands);
+    // Reads the amplifier's image and sub-output record the way a synchronisation does, with the bar
+    // showing progress, and hands them to the caller alone: nobody is told of an arriving image, so the
+    // live image and the scene window's buffer stay as they are. A channel-pair amplifier gives its
+    // current preset slot. A record that cannot be read is left empty (nothing to compare or send).
+    bool readTuning(tuningState *dst);
 
     // The fraction of the bar that is filled: the transfer's progress for whole-image devices, the
     // channel-pair byte count for channel-pair devices.

@@ -1,0 +1,65 @@
+// "Check amplifier": the amplifier's tuning read back, compared field by field with the screen's, and
+// the two ways to make them agree.
+
+#include "ampform.h"
+
+#include "dialogs.h"
+#include "languagetables.h"
+#include "menuindex.h"
+#include "presets/mscenesmanager_com.h"
+#include "scenes/mscenesmanager.h"
+#include "tuningcheck.h"
+#include "usbctrl/dspctrlservice.h"
+
+void ampform::slot_checkAmplifier()
+{
+    if (tuningBusy())
+        return;
+    m_history.closeStep();
+    if (!readAmplifier())
+        return;
+    m_check->setWindowModality(Qt::ApplicationModal);
+    m_check->show();
+    m_check->raise();
+}
+
+bool ampform::readAmplifier()
+{
+    tuningState read;
+    if (!m_topBar->isSynchronised() || !service()->readTuning(&read)) {
+        dialogs::message(this, dialogs::Kind::Warning, getLangText(QStringLiteral("Warning")),
+                         getLangText(QStringLiteral("check.readFailed")));
+        return false;
+    }
+    m_checkRead = read;
+    // A channel-pair amplifier gave the channels of its current preset slot.
+    const int slot = service()->UsbPid() == kPidChannelPairs ? read.param.sys.sceneIndex : -1;
+    m_check->showRows(checkRows(liveTuning(), read, outputCount()), slot);
+    return true;
+}
+
+void ampform::slot_checkSend()
+{
+    if (tuningBusy())
+        return;
+    const QVector<paramCommand> commands = tuningCommands(m_checkRead, liveTuning(), outputCount());
+    if (service()->sendCommands(commands) != commands.size())
+        tellSendFailed();
+    // What the amplifier holds now, read again rather than assumed.
+    readAmplifier();
+}
+
+void ampform::slot_checkTake()
+{
+    if (tuningBusy())
+        return;
+    tvam_param image = m_checkRead.param;
+    // The record a synchronisation would have taken; an empty one (none was read) leaves ours.
+    if (m_checkRead.w5.present != 0)
+        *liveW5Param() = m_checkRead.w5;
+    // The scene the amplifier was last known to hold is now this one.
+    m_scenes->com()->slot_updateSceneParams(&image);
+    imageArrived(&image);
+    m_topBar->slot_updateSubInfo();
+    readAmplifier();
+}

@@ -54,10 +54,14 @@ int cliReport::fail(int code, const QString &message, const QStringList &details
 
 int cliReport::finish(int code)
 {
-    if (m_json) {
-        QJsonObject doc = m_hasDocument && !m_failed ? m_document : m_fields;
-        if (!m_hasDocument || m_failed)
-            doc.insert(QStringLiteral("ok"), !m_failed && code == 0);
+    if (m_json && m_hasDocument && !m_failed) {
+        // A document of its own (a tuning) takes no fields of ours: its notes go to standard error.
+        for (const QString &n : m_notes)
+            m_err << kProgram << ": " << n << '\n';
+        m_out << QJsonDocument(m_document).toJson(QJsonDocument::Indented);
+    } else if (m_json) {
+        QJsonObject doc = m_fields;
+        doc.insert(QStringLiteral("ok"), !m_failed && code == 0);
         if (!m_notes.isEmpty())
             doc.insert(QStringLiteral("notes"), QJsonArray::fromStringList(m_notes));
         m_out << QJsonDocument(doc).toJson(QJsonDocument::Indented);

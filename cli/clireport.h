@@ -20,7 +20,8 @@ public:
     void set(const QString &key, const QJsonValue &value);
     // The whole JSON output, in place of the fields (a tuning dump is its own document).
     void setDocument(const QJsonObject &doc);
-    // Something the caller should know that is no failure: on standard error, or under "notes".
+    // Something the caller should know that is no failure: on standard error, or under "notes" (a
+    // document given by setDocument() has no room for them: standard error again).
     void note(const QString &text);
     // Records the failure and returns `code`, for `return report.fail(...)`.
     int fail(int code, const QString &message, const QStringList &details = {});

@@ -23,18 +23,19 @@ const QRegularExpression kSpaces(QStringLiteral("\\s+"));
 // The types that are peaking filters, and the one that is no filter at all (an unused slot).
 const QStringList kPeakingTypes = {QStringLiteral("pk"), QStringLiteral("peq")};
 const QString kNoType = QStringLiteral("none");
+const QChar kByteOrderMark(0xFEFF);
 
 struct parameter {
     const char *name;
     const char *unit; // may follow the value, or be glued to it
-    double minimum;
-    double maximum;
+    float minimum;
+    float maximum;
 };
 enum { ParamFreq, ParamGain, ParamQ, ParamCount };
 const parameter kParameters[ParamCount] = {
-    {"Fc", "Hz", double(kBandFreqMin), double(kBandFreqMax)},
-    {"Gain", "dB", double(kBandGainMin), double(kBandGainMax)},
-    {"Q", "", double(kBandQMin), double(kBandQMax)},
+    {"Fc", "Hz", kBandFreqMin, kBandFreqMax},
+    {"Gain", "dB", kBandGainMin, kBandGainMax},
+    {"Q", "", kBandQMin, kBandQMax},
 };
 
 bool isComment(const QString &trimmed)
@@ -63,7 +64,7 @@ bool readNumber(QString word, const char *unit, double *value)
 QString rangeText(const parameter &p)
 {
     const QString unit = *p.unit ? QLatin1Char(' ') + QLatin1String(p.unit) : QString();
-    return QStringLiteral("%1 .. %2%3").arg(p.minimum).arg(p.maximum).arg(unit);
+    return QStringLiteral("%1 .. %2%3").arg(double(p.minimum)).arg(double(p.maximum)).arg(unit);
 }
 
 class lineReader {
@@ -87,13 +88,13 @@ public:
         if (!kPeakingTypes.contains(type))
             return fail(problemKind::NotPeaking, words.at(1));
         bool seen[ParamCount] = {};
-        double values[ParamCount] = {};
+        double read[ParamCount] = {};
         for (int i = 2; i < words.size(); ++i) {
             const int which = parameterNamed(words.at(i));
             if (which < 0)
                 return fail(problemKind::BadLine, QStringLiteral("unknown word '%1'").arg(words.at(i)));
             const parameter &p = kParameters[which];
-            if (i + 1 >= words.size() || !readNumber(words.at(i + 1), p.unit, &values[which]))
+            if (i + 1 >= words.size() || !readNumber(words.at(i + 1), p.unit, &read[which]))
                 return fail(problemKind::BadLine,
                             QStringLiteral("%1 without a number").arg(QLatin1String(p.name)));
             seen[which] = true;
@@ -103,18 +104,21 @@ public:
                 words.at(i + 1).compare(QLatin1String(p.unit), Qt::CaseInsensitive) == 0)
                 i += 1;
         }
+        // Judged as the band records will hold them: "Q 0.1" is the float the editors' limit is.
+        float values[ParamCount] = {};
         for (int k = 0; k < ParamCount; ++k) {
             const parameter &p = kParameters[k];
             if (!seen[k])
                 return fail(problemKind::MissingValue, QLatin1String(p.name));
-            if (values[k] < p.minimum || values[k] > p.maximum)
+            values[k] = float(read[k]);
+            if (!(values[k] >= p.minimum && values[k] <= p.maximum))
                 return fail(problemKind::OutOfRange, QStringLiteral("%1 %2 (the bands take %3)")
                                                          .arg(QLatin1String(p.name))
-                                                         .arg(values[k])
+                                                         .arg(read[k])
                                                          .arg(rangeText(p)));
         }
-        *f = filter{m_line, state == QLatin1String("on"), float(values[ParamFreq]), float(values[ParamGain]),
-                    float(values[ParamQ])};
+        *f = filter{m_line, state == QLatin1String("on"), values[ParamFreq], values[ParamGain],
+                    values[ParamQ]};
         return true;
     }
 
@@ -174,7 +178,8 @@ result parse(const QString &text)
 {
     result out;
     int counted = 0; // filters read, those past the limit included, so that each extra one has its number
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // A byte-order mark read as a character would hide the first line's filter.
+    const QStringList lines = (text.startsWith(kByteOrderMark) ? text.mid(1) : text).split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const QString trimmed = lines.at(i).trimmed();
         if (trimmed.isEmpty() || isComment(trimmed))

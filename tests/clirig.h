@@ -93,16 +93,17 @@ inline std::vector<CommPacket> parameterRequestsOf(const sim::VirtualAmp &amp)
     return out;
 }
 
-// Anything at all that would change the amplifier: parameter, preset and restore commands, block writes.
+// Anything at all that would change the amplifier: parameter, preset and restore commands, block writes
+// (choosing the slot a transfer reads changes nothing).
 inline int changingRequests(const sim::VirtualAmp &amp)
 {
     int n = 0;
     for (const CommPacket &p : requestsOf(amp)) {
         const uint32_t c = p.CmdCode;
         if (isParameterCommand(c) || c == CmdCode_SceneIndex_Set || c == CmdCode_SceneIndex_Recall ||
-            c == CmdCode_SceneIndex_Delete || c == CmdCode_SceneIndex_Trans ||
-            c == CmdCode_ChnPair_WriteSel || c == CmdCode_FxParam_TransferWrite ||
-            c == CmdCode_ChnPair_Write || c == CmdCode_FactoryRestore || c == CmdCode_Restore_Finish)
+            c == CmdCode_SceneIndex_Delete || c == CmdCode_ChnPair_WriteSel ||
+            c == CmdCode_FxParam_TransferWrite || c == CmdCode_ChnPair_Write || c == CmdCode_FactoryRestore ||
+            c == CmdCode_Restore_Finish)
             ++n;
     }
     return n;

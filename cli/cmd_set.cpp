@@ -92,7 +92,11 @@ int cmdSet(cliContext &c)
         return code;
     c.report.set(QStringLiteral("edits"), keys);
     c.report.set(QStringLiteral("commands"), commands.size());
-    c.report.line(QStringLiteral("%1 edits, %2 commands sent").arg(edits.size()).arg(commands.size()));
+    c.report.line(QStringLiteral("%1 %2, %3 %4 sent")
+                      .arg(edits.size())
+                      .arg(edits.size() == 1 ? QStringLiteral("edit") : QStringLiteral("edits"))
+                      .arg(commands.size())
+                      .arg(commands.size() == 1 ? QStringLiteral("command") : QStringLiteral("commands")));
     return kExitOk;
 }
 

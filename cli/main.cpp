@@ -16,17 +16,64 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define isatty _isatty
-#define fileno _fileno
-constexpr const char *kNullDevice = "NUL";
 #else
 #include <unistd.h>
-constexpr const char *kNullDevice = "/dev/null";
 #endif
 
 namespace {
+
+// The descriptor calls, under their names on each system.
+#ifdef Q_OS_WIN
+int duplicate(int fd)
+{
+    return _dup(fd);
+}
+void redirect(int from, int to)
+{
+    _dup2(from, to);
+}
+void closeDescriptor(int fd)
+{
+    _close(fd);
+}
+int openNullDevice()
+{
+    return _open("NUL", _O_WRONLY);
+}
+bool isTerminal(int fd)
+{
+    return _isatty(fd) != 0;
+}
+int descriptorOf(FILE *f)
+{
+    return _fileno(f);
+}
+#else
+int duplicate(int fd)
+{
+    return dup(fd);
+}
+void redirect(int from, int to)
+{
+    dup2(from, to);
+}
+void closeDescriptor(int fd)
+{
+    close(fd);
+}
+int openNullDevice()
+{
+    return open("/dev/null", O_WRONLY);
+}
+bool isTerminal(int fd)
+{
+    return isatty(fd) != 0;
+}
+int descriptorOf(FILE *f)
+{
+    return fileno(f);
+}
+#endif
 
 // Standard output carries the command's result and nothing else. What the device library prints there
 // on its own (the amplifier's USB strings as it opens one) goes to standard error with --verbose, and
@@ -34,12 +81,13 @@ namespace {
 int takeStandardOutput(bool verbose)
 {
     std::fflush(stdout);
-    const int result = dup(fileno(stdout));
-    const int sink = verbose ? dup(fileno(stderr)) : open(kNullDevice, O_WRONLY);
+    const int out = descriptorOf(stdout);
+    const int result = duplicate(out);
+    const int sink = verbose ? duplicate(descriptorOf(stderr)) : openNullDevice();
     if (result < 0 || sink < 0)
-        return fileno(stdout);
-    dup2(sink, fileno(stdout));
-    close(sink);
+        return out;
+    redirect(sink, out);
+    closeDescriptor(sink);
     return result;
 }
 
@@ -68,9 +116,9 @@ int main(int argc, char *argv[])
     cliEnvironment env;
     env.seam = hidapiSeam();
     env.demoFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    env.progress = isatty(fileno(stderr)) != 0;
+    env.progress = isTerminal(descriptorOf(stderr));
     env.binaryOut = &resultFile;
-    env.binaryOutIsTerminal = isatty(resultFd) != 0;
+    env.binaryOutIsTerminal = isTerminal(resultFd);
     const int code = runCli(app.arguments().mid(1), out, err, env);
     out.flush();
     resultFile.flush();

@@ -181,6 +181,11 @@ void tst_cli_set::everyKey_data()
     QTest::addRow("band frequency") << "ch3.band5.freq=1234"
                                     << channel(2, [](tvam_outchn &c) { c.peq[4].freq = 1234.0f; });
     QTest::addRow("band Q") << "ch3.band5.q=0.7" << channel(2, [](tvam_outchn &c) { c.peq[4].q = 0.7f; });
+    // The ends of a range as the records hold them: 0.1 is the float the editor's limit is.
+    QTest::addRow("band Q, lower end")
+        << "ch3.band5.q=0.1" << channel(2, [](tvam_outchn &c) { c.peq[4].q = 0.1f; });
+    QTest::addRow("band frequency, upper end")
+        << "ch3.band5.freq=20000" << channel(2, [](tvam_outchn &c) { c.peq[4].freq = 20000.0f; });
     QTest::addRow("band off") << "ch3.band5.on=off"
                               << channel(2, [](tvam_outchn &c) { c.peq[4].enable = 0.0f; });
     QTest::addRow("last band") << "ch10.band31.gain=12"

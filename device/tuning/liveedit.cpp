@@ -169,9 +169,11 @@ bool readValue(const rule &r, const QString &text, float *value)
             return false;
         break;
     }
-    if (v < double(r.minimum) || v > double(r.maximum))
+    // Judged as the record will hold it: "0.1" is the float the Q editor's limit is.
+    const float f = float(v);
+    if (!(f >= r.minimum && f <= r.maximum))
         return false;
-    *value = float(v);
+    *value = f;
     return true;
 }
 

@@ -158,7 +158,7 @@ void ampform::createEditors()
     m_masterCaption = new QLabel(central);
     m_masterCaption->setAlignment(Qt::AlignCenter);
     m_masterCaption->setStyleSheet(QStringLiteral("color:white;"));
-    m_masterVolume = new mVolume(-40.0f, 6.0f, central);
+    m_masterVolume = new mVolume(kMasterLevelMin, kMasterLevelMax, central);
     m_mute = new QPushButton(central);
     m_hpf = new mHlpf(central);
     m_lpf = new mHlpf(central);

@@ -1,29 +1,11 @@
 #include "singleinstance.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
 constexpr int kSegmentBytes = 1;
-constexpr int kLockNameHashChars = 16;
-
-// The temporary folder is shared by all users on Unix. The guard keeps to one user's desktop, as the
-// segment does (another user's segment is out of reach), so the lock is one per user there.
-QByteArray userTag()
-{
-#ifdef Q_OS_UNIX
-    return QByteArray::number(uint(::getuid()));
-#else
-    return QByteArray();
-#endif
-}
 
 } // namespace
 
@@ -54,12 +36,7 @@ instanceGuard::~instanceGuard()
 
 QString instanceGuard::defaultLockFilePath(const QString &key)
 {
-    // The key is free text; its hash makes a file name that is safe everywhere.
-    const QByteArray hash =
-        QCryptographicHash::hash(key.toUtf8() + '\n' + userTag(), QCryptographicHash::Sha1).toHex();
-    return QDir(QDir::tempPath())
-        .filePath(
-            QStringLiteral("sorvanti-guard-%1.lock").arg(QString::fromLatin1(hash.left(kLockNameHashChars))));
+    return instanceLockFilePath(key);
 }
 
 void instanceGuard::runGuard()

@@ -5,6 +5,8 @@
 // named by one key); a later start finds it, reports isRunning() and the entry point ends with
 // kSecondInstanceExitCode before it opens any window or touches the amplifier.
 
+#include "storage/instancelock.h"
+
 #include <QApplication>
 #include <QLockFile>
 #include <QObject>
@@ -15,10 +17,6 @@
 
 class QLocalServer;
 
-constexpr const char *kOrganizationName = "VEKT";
-constexpr const char *kApplicationName = "AMP";
-// Names the guard segment and the local server of the product.
-constexpr const char *kSingleInstanceKey = "vekt vastrel quo";
 constexpr int kMainWindowWidth = 1366;
 constexpr int kMainWindowHeight = 768;
 constexpr int kSecondInstanceExitCode = -1;

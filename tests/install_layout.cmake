@@ -6,8 +6,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
-foreach(f bin/sorvanti share/applications/sorvanti.desktop share/icons/hicolor/256x256/apps/sorvanti.png
-          lib/udev/rules.d/70-sorvanti.rules)
+foreach(f bin/sorvanti bin/sorvanti-cli share/applications/sorvanti.desktop
+          share/icons/hicolor/256x256/apps/sorvanti.png lib/udev/rules.d/70-sorvanti.rules)
     if(NOT EXISTS "${PREFIX}/${f}")
         message(FATAL_ERROR "missing after install: ${f}")
     endif()
@@ -31,6 +31,15 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "HOM
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "installed console failed its self-test (${rc}):\n${out}${err}")
+endif()
+
+# The installed command-line tool starts without a display and describes itself.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY "HOME=${home}"
+                        "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
+                        "${PREFIX}/bin/sorvanti-cli" --help
+                RESULT_VARIABLE rc OUTPUT_VARIABLE cliOut ERROR_VARIABLE cliErr TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT cliOut MATCHES "usage: sorvanti-cli")
+    message(FATAL_ERROR "installed sorvanti-cli --help failed (${rc}):\n${cliOut}${cliErr}")
 endif()
 
 file(GLOB_RECURSE homeAfter LIST_DIRECTORIES true "${home}/*")

@@ -35,11 +35,27 @@ fi
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANTI_WERROR="$werror"
-cmake --build build
 
 if [ "$mode" = run ]; then
+    # Only the demo console and what it is made of: no test suites, no benchmarks.
+    cmake --build build --target sorvanti-demo
+    # Without a display Qt would only abort; say instead how the demo can be seen.
+    if [ "$(uname -s)" = Linux ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
+        [ -z "${QT_QPA_PLATFORM:-}" ]; then
+        cat >&2 <<'EOF_NO_DISPLAY'
+The demo console is built (build/sorvanti-demo), but this session has no display to show it on.
+Start it in one of these ways:
+  - in a desktop session, from a terminal:  build/sorvanti-demo
+  - from another machine, over SSH with X forwarding:  ssh -X USER@THIS-MACHINE, then build/sorvanti-demo
+  - on a virtual display (apt-get install xvfb):  xvfb-run build/sorvanti-demo
+The command-line tool needs no display:
+  cmake --build build --target sorvanti-cli && build/sorvanti-cli --demo info
+EOF_NO_DISPLAY
+        exit 1
+    fi
     exec build/sorvanti-demo
 fi
+cmake --build build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 
 # The same suites again under AddressSanitizer and UndefinedBehaviorSanitizer (leaks reported), plus

@@ -4,11 +4,11 @@
 // steps and centimetres, and the limits every edit is held to. Records come from the amplifier and from
 // files, so each conversion accepts any float and gives something the controls can show.
 
+#include "usbctrl/tvamparam.h"
+
 #include <algorithm>
 #include <cmath>
 
-constexpr float kDelayMinMs = 0.0f;
-constexpr float kDelayMaxMs = 10.0f;
 constexpr double kDelayStepMs = 0.01;
 // The slider counts hundredths of a millisecond and moves two of them per arrow key.
 constexpr int kDelaySliderPerMs = 100;
@@ -18,8 +18,6 @@ constexpr int kDelaySliderStep = 2;
 constexpr double kSpeedOfSoundMps = 340.0;
 constexpr double kDistanceStepCm = 0.1;
 constexpr double kDistanceMaxCm = kDelayMaxMs * kSpeedOfSoundMps / 1000.0 * 100.0;
-constexpr int kPhaseMin = 0;
-constexpr int kPhaseMax = 180;
 
 // A float from the record holds hundredths only approximately (0.29 is stored as 0.28999999); this
 // much of a hundredth is forgiven before truncating, so the slider sits where the ms cell says.

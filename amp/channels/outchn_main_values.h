@@ -20,8 +20,8 @@ constexpr float kFlagOn = 1.0f;
 constexpr float kFlagOff = 0.0f;
 constexpr float kPhaseInverted = 180.0f;
 constexpr float kPhaseNormal = 0.0f;
-constexpr double kDelayMin = 0.0;
-constexpr double kDelayMax = 10.0;
+constexpr double kDelayMin = kDelayMinMs;
+constexpr double kDelayMax = kDelayMaxMs;
 constexpr double kDelayStep = 0.01;
 constexpr int kDelayDigits = 6;
 

@@ -21,8 +21,15 @@ constexpr int kSourceCount = 5;
 constexpr int kWideSourceInputs = 14;  // sources 0 and 1 (high-level, low-level)
 constexpr int kNarrowSourceInputs = 2; // sources 2..4 (bluetooth, optical, player): left and right
 
-constexpr float kLevelMin = -40.0f;
+// The ranges the editors hold a value to, shared by every program that edits a tuning.
+constexpr float kLevelMin = -40.0f; // a channel's level
 constexpr float kLevelMax = 0.0f;
+constexpr float kMasterLevelMin = -40.0f; // the master volume
+constexpr float kMasterLevelMax = 6.0f;
+constexpr float kDelayMinMs = 0.0f;
+constexpr float kDelayMaxMs = 10.0f;
+constexpr int kPhaseMin = 0; // degrees; the strip's button toggles between the two ends
+constexpr int kPhaseMax = 180;
 constexpr float kLevelRepaired = -6.0f;
 constexpr float kXoverGain = -3.0f;
 constexpr float kXoverFamilyBase = 0.70710677f;

@@ -1,0 +1,52 @@
+#include "clioptions.h"
+
+bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
+{
+    cliOptions o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        auto value = [&](QString *into) {
+            if (i + 1 >= args.size()) {
+                *why = QStringLiteral("%1 needs a value").arg(a);
+                return false;
+            }
+            *into = args.at(++i);
+            return true;
+        };
+        if (a == QLatin1String("--demo"))
+            o.demo = true;
+        else if (a == QLatin1String("--json"))
+            o.json = true;
+        else if (a == QLatin1String("--no-links"))
+            o.noLinks = true;
+        else if (a == QLatin1String("--verbose"))
+            o.verbose = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            o.help = true;
+        else if (a == QLatin1String("--raw"))
+            o.raw = true;
+        else if (a == QLatin1String("--dry-run"))
+            o.dryRun = true;
+        else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
+            if (!value(&o.output))
+                return false;
+        } else if (a == QLatin1String("--channel")) {
+            if (!value(&o.channel))
+                return false;
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            *why = QStringLiteral("unknown option %1").arg(a);
+            return false;
+        } else {
+            o.words << a;
+        }
+    }
+    *out = o;
+    return true;
+}
+
+int positiveNumber(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    return ok && n > 0 ? n : 0;
+}

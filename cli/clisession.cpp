@@ -1,0 +1,121 @@
+#include "clisession.h"
+
+#include "demoamp.h"
+#include "usbctrl/deviceinfo.h"
+#include "virtualamp.h"
+#include "virtualhidbus.h"
+
+#include <QDir>
+
+#include <cstring>
+
+namespace {
+
+const char kDemoLockName[] = "demo-amplifier.lock";
+
+} // namespace
+
+cliSession::cliSession(const cliEnvironment &env, cliReport &report, QTextStream &err, bool demo)
+    : m_env(env), m_report(report), m_demo(demo), m_progress(err, env.progress)
+{
+    std::memset(&m_held, 0, sizeof(m_held));
+}
+
+cliSession::~cliSession()
+{
+    m_progress.end();
+    // The service closes the device before the virtual amplifier goes, as a console goes before the cable.
+    m_service.reset();
+    if (m_demoAmp && !demoamp::save(*m_demoAmp, m_env.demoFolder))
+        m_report.note(QStringLiteral("the demo amplifier's state could not be kept in %1")
+                          .arg(QDir::toNativeSeparators(m_env.demoFolder)));
+    m_demoAmp.reset();
+}
+
+int cliSession::openDemo()
+{
+    if (m_env.demoFolder.isEmpty() || !QDir().mkpath(m_env.demoFolder))
+        return m_report.fail(kExitFailed, QStringLiteral("no data folder for the demo amplifier"));
+    m_demoLock = std::make_unique<QLockFile>(QDir(m_env.demoFolder).filePath(QLatin1String(kDemoLockName)));
+    if (!m_demoLock->tryLock(kDemoLockWaitMs))
+        return m_report.fail(kExitFailed,
+                             QStringLiteral("another --demo call keeps the virtual amplifier busy"));
+    QString why;
+    m_demoAmp = demoamp::load(m_env.demoFolder, &why);
+    if (!why.isEmpty())
+        m_report.note(why);
+    setHidSeam(sim::VirtualHidBus::seam());
+    dspctrlservice::setPauseScale(kDemoPauseScale);
+    return kExitOk;
+}
+
+int cliSession::open()
+{
+    if (m_demo) {
+        if (const int code = openDemo())
+            return code;
+    } else {
+        const QString lockPath =
+            m_env.guardLockPath.isEmpty() ? instanceLockFilePath(m_env.guardKey) : m_env.guardLockPath;
+        m_claim = std::make_unique<amplifierClaim>(m_env.guardKey, lockPath);
+        if (m_claim->consoleHolds())
+            return m_report.fail(kExitConsole,
+                                 QStringLiteral("the console is using the amplifier; close it first"));
+        if (m_env.seam)
+            setHidSeam(m_env.seam);
+    }
+    m_service = std::make_unique<dspctrlservice>();
+    m_service->usbApi()->setReplyLimits(m_env.replyLimitMs, m_env.queuedReplyLimitMs);
+    m_progress.follow(m_service.get());
+    bool open = false;
+    for (int attempt = 0; attempt < kOpenAttempts && !open; ++attempt) {
+        if (attempt > 0)
+            dspctrlservice::WaitMs(kOpenPauseMs);
+        open = m_service->SetUsbConnection(true);
+    }
+    if (!open)
+        return m_report.fail(kExitFailed,
+                             QStringLiteral("no amplifier found (USB %1:%2 or %1:%3)")
+                                 .arg(kUsbVendorId, 4, 16, QLatin1Char('0'))
+                                 .arg(kPidWholeImage, 4, 16, QLatin1Char('0'))
+                                 .arg(kPidChannelPairs, 4, 16, QLatin1Char('0')),
+                             {QStringLiteral("is it plugged in and switched on, and may this user open its "
+                                             "hidraw node (see the udev rule in the README)?")});
+    m_progress.begin(QStringLiteral("reading the amplifier"));
+    const bool read = m_service->readTuning(&m_held);
+    m_progress.end();
+    if (!read)
+        return m_report.fail(kExitFailed, QStringLiteral("the amplifier's tuning could not be read"));
+    // The live image is the amplifier's from now on, as after a console's synchronisation.
+    std::memcpy(liveParam(), &m_held.param, sizeof(tvam_param));
+    std::memcpy(liveW5Param(), &m_held.w5, sizeof(tvam_w5param));
+    applyModelChannelCounts(modelId());
+    return kExitOk;
+}
+
+int cliSession::outputs() const
+{
+    return outputChannelCountOf(modelId());
+}
+
+int cliSession::requireServiced()
+{
+    if (isServicedModel(modelId()))
+        return kExitOk;
+    const QString name = ModelName(modelId());
+    return m_report.fail(kExitFailed,
+                         QStringLiteral("the console does not serve model 0x%1%2: nothing is changed on it")
+                             .arg(modelId(), 8, 16, QLatin1Char('0'))
+                             .arg(name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name)));
+}
+
+int cliSession::send(const QVector<paramCommand> &commands, const QString &what)
+{
+    const int sent = m_service->sendCommands(commands);
+    if (sent == commands.size())
+        return kExitOk;
+    return m_report.fail(kExitFailed, QStringLiteral("the amplifier did not take %1: %2 of %3 commands sent")
+                                          .arg(what)
+                                          .arg(sent)
+                                          .arg(commands.size()));
+}

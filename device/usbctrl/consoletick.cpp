@@ -7,6 +7,12 @@ consoletick::consoletick(QObject *parent) : QObject(parent), m_timer(this)
 {
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
+        // The last listener gone: the clock stops at its next tick rather than when the listener leaves,
+        // because Qt announces a disconnection under a lock that asking who listens would take again.
+        if (receivers(SIGNAL(tick())) == 0) {
+            m_timer.stop();
+            return;
+        }
         // A listener's work may wait in a nested event loop (the top bar's connection check starts a
         // synchronisation). Qt does not fire a timer again while its own timeout is being handled, so
         // the clock is armed afresh first: the graph and the progress bar keep their ticks meanwhile.
@@ -28,24 +34,8 @@ consoletick &consoletick::instance()
 
 void consoletick::connectNotify(const QMetaMethod &signal)
 {
-    if (signal == QMetaMethod::fromSignal(&consoletick::tick))
-        followListeners();
-}
-
-void consoletick::disconnectNotify(const QMetaMethod &signal)
-{
-    // An invalid method: everything was disconnected at once.
-    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&consoletick::tick))
-        followListeners();
-}
-
-void consoletick::followListeners()
-{
-    // Nobody listening, nothing to wake for.
-    if (receivers(SIGNAL(tick())) > 0) {
-        if (!m_timer.isActive())
-            m_timer.start();
-    } else {
-        m_timer.stop();
-    }
+    // Qt may call this with its connection lock held: starting a timer takes no such lock, asking who
+    // listens would (and could wait on itself).
+    if (signal == QMetaMethod::fromSignal(&consoletick::tick) && !m_timer.isActive())
+        m_timer.start();
 }

@@ -17,16 +17,17 @@ public:
     // it); it runs while anything listens.
     static consoletick &instance();
 
+    // Whether the clock wakes the process at all.
+    bool isRunning() const { return m_timer.isActive(); }
+
 signals:
     void tick();
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
-    void disconnectNotify(const QMetaMethod &signal) override;
 
 private:
     explicit consoletick(QObject *parent);
-    void followListeners();
 
     QTimer m_timer;
 };

@@ -64,8 +64,10 @@ public:
     double cpuAt = -1;
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && atMs < 0)
-            atMs = msSinceProcessStart(), cpuAt = cpuSeconds();
+        if (e->type() == QEvent::Paint && atMs < 0) {
+            atMs = msSinceProcessStart();
+            cpuAt = cpuSeconds();
+        }
         return false;
     }
 };
@@ -116,7 +118,8 @@ int main(int argc, char *argv[])
     const double idleShare = 100.0 * (cpuSeconds() - cpu0) / (double(idle.nsecsElapsed()) / 1e9);
 
     std::printf("process start to first painted main window: %.0f ms\n", painted.atMs);
-    std::printf("cpu to first paint: %.0f ms\n", painted.cpuAt * 1000);
+    // CPU time says how much of the start-up is work, on a machine too busy for the wall time to mean much.
+    std::printf("CPU time to first painted main window: %.0f ms\n", painted.cpuAt * 1000);
     std::printf("process start to synchronised console: %.0f ms\n", syncedMs);
     std::printf("resident memory after synchronisation: %.1f MiB\n", double(rssKiB) / 1024.0);
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));

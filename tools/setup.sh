@@ -47,7 +47,7 @@ The demo console is built (build/sorvanti-demo), but this session has no display
 Start it in one of these ways:
   - in a desktop session, from a terminal:  build/sorvanti-demo
   - from another machine, over SSH with X forwarding:  ssh -X USER@THIS-MACHINE, then build/sorvanti-demo
-  - on a virtual display (apt-get install xvfb):  xvfb-run build/sorvanti-demo
+  - on a virtual display (Xvfb, which this script installs):  xvfb-run build/sorvanti-demo
 The command-line tool needs no display:
   cmake --build build --target sorvanti-cli && build/sorvanti-cli --demo info
 EOF_NO_DISPLAY

@@ -78,6 +78,7 @@ ampform::ampform() : QMainWindow(nullptr), m_exit(endEventLoop)
     connect(m_topBar, &menuindex::indexSelected, this, &ampform::slot_indexSelected);
     connect(m_topBar, &menuindex::inSourceChanged, this, &ampform::slot_inSourceChanged);
     connect(m_topBar, &menuindex::subOutputEdited, this, &ampform::slot_subOutputEdited);
+    connect(m_topBar, &menuindex::synchronisedChanged, this, &ampform::updateTuningCommands);
 
     createEditors();
     createStrips();

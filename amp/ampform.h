@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 #include <array>
 #include <functional>
@@ -126,7 +127,7 @@ public slots:
     void slot_linkeq_changed(int ci, bool s);
     void slot_linkx_changed(int ci, bool s);
     void slot_btlChange(int idx, bool binded);
-    // The tuning commands (ampform_history.cpp, ampform_check.cpp).
+    // The tuning commands (ampform_history.cpp, ampform_check.cpp, ampform_eqimport.cpp).
     void slot_undo();
     void slot_redo();
     void slot_keepA();
@@ -134,6 +135,9 @@ public slots:
     void slot_checkAmplifier();
     void slot_checkSend();
     void slot_checkTake();
+    // "Import EQ filters…": a measured filter list from a file into the current channel's bands and
+    // those of its Link EQ partners, as one step of the history.
+    void slot_importEq();
     void slot_subOutputEdited(int control);
 
 protected:
@@ -200,6 +204,9 @@ private:
     void updateTuningCommands();
     bool tuningBusy() const;
     void tellSendFailed();
+    // Shows the channels' bands as freely placed filters: the graph, the band editors and the mode
+    // button leave the graphic mode (ampform_eqimport.cpp).
+    void showPeqMode(const QVector<int> &channels);
     // The check's side (ampform_check.cpp): reads the amplifier and shows the comparison.
     bool readAmplifier();
     // Everything that may signal this window (its children and the secondary windows), so that its

@@ -151,6 +151,9 @@ void ampform::slot_indexSelected(int index, QString)
     case menuindex::CmdCheck:
         slot_checkAmplifier();
         break;
+    case menuindex::CmdImportEq:
+        slot_importEq();
+        break;
     default:
         break;
     }

@@ -117,6 +117,8 @@ void ampform::updateTuningCommands()
     m_topBar->setCommandEnabled(menuindex::CmdKeepA, on);
     m_topBar->setCommandEnabled(menuindex::CmdCompareAB, on && m_abKept);
     m_topBar->setCommandEnabled(menuindex::CmdCheck, on);
+    // An import is sent at once: without the amplifier's image there is nothing to send it against.
+    m_topBar->setCommandEnabled(menuindex::CmdImportEq, on && m_topBar->isSynchronised());
     m_topBar->setCommandChecked(menuindex::CmdCompareAB, m_abKept && m_onA);
 }
 

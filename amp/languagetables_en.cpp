@@ -214,6 +214,21 @@ const langtables::Entry kEnglish[] = {
     {"check.subSource", "Sub source"},
     {"check.subGain", "Sub gain"},
     {"check.subRecord", "Sub record"},
+    // The import of measured EQ.
+    {"importEq", "Import EQ filters…"},
+    {"eqimport.title", "Import EQ filters"},
+    {"eqimport.refused", "Nothing was imported. The file has these problems:"},
+    {"eqimport.line", "Line %1: %2"},
+    {"eqimport.more", "… and %1 more"},
+    {"eqimport.unreadable", "The file cannot be read (%1)."},
+    {"eqimport.noFilters", "The file holds no filter lines. Each filter is one line, for example: "
+                           "Filter 1: ON PK Fc 63.5 Hz Gain -5.0 dB Q 4.00"},
+    {"eqimport.notPeaking", "filter type %1 cannot be imported: the amplifier's bands are peaking filters "
+                            "(PK, PEQ)"},
+    {"eqimport.tooMany", "filter %1 is one too many: the amplifier has %2 bands"},
+    {"eqimport.badLine", "the filter cannot be read (%1)"},
+    {"eqimport.missing", "the filter has no %1"},
+    {"eqimport.outOfRange", "a value is out of the bands' range (%1)"},
 };
 
 } // namespace

@@ -164,6 +164,20 @@ const langtables::Entry kRussian[] = {
     {"check.subSource", "Источник саба"},
     {"check.subGain", "Усиление саба"},
     {"check.subRecord", "Запись саба"},
+    // The import of measured EQ.
+    {"importEq", "Импорт фильтров EQ…"},
+    {"eqimport.title", "Импорт фильтров EQ"},
+    {"eqimport.refused", "Ничего не импортировано. В файле есть ошибки:"},
+    {"eqimport.line", "Строка %1: %2"},
+    {"eqimport.more", "… и ещё %1"},
+    {"eqimport.unreadable", "Не удалось прочитать файл (%1)."},
+    {"eqimport.noFilters", "В файле нет строк фильтров. Каждый фильтр занимает одну строку, например: "
+                           "Filter 1: ON PK Fc 63.5 Hz Gain -5.0 dB Q 4.00"},
+    {"eqimport.notPeaking", "тип фильтра %1 не импортируется: полосы усилителя — пиковые фильтры (PK, PEQ)"},
+    {"eqimport.tooMany", "фильтр %1 лишний: у усилителя %2 полос"},
+    {"eqimport.badLine", "фильтр не читается (%1)"},
+    {"eqimport.missing", "у фильтра нет значения %1"},
+    {"eqimport.outOfRange", "значение вне диапазона полос (%1)"},
 };
 
 } // namespace

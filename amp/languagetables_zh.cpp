@@ -216,6 +216,20 @@ const langtables::Entry kChinese[] = {
     {"check.subSource", "低音源"},
     {"check.subGain", "低音增益"},
     {"check.subRecord", "低音记录"},
+    // The import of measured EQ.
+    {"importEq", "导入 EQ 滤波器…"},
+    {"eqimport.title", "导入 EQ 滤波器"},
+    {"eqimport.refused", "未导入任何内容。文件有以下问题："},
+    {"eqimport.line", "第 %1 行：%2"},
+    {"eqimport.more", "……另有 %1 项"},
+    {"eqimport.unreadable", "无法读取文件（%1）。"},
+    {"eqimport.noFilters",
+     "文件中没有滤波器行。每个滤波器占一行，例如：Filter 1: ON PK Fc 63.5 Hz Gain -5.0 dB Q 4.00"},
+    {"eqimport.notPeaking", "无法导入滤波器类型 %1：功放的频段是峰值滤波器（PK、PEQ）"},
+    {"eqimport.tooMany", "滤波器 %1 超出数量：功放只有 %2 个频段"},
+    {"eqimport.badLine", "无法读取该滤波器（%1）"},
+    {"eqimport.missing", "该滤波器缺少 %1"},
+    {"eqimport.outOfRange", "数值超出频段范围（%1）"},
 };
 
 } // namespace

@@ -472,7 +472,7 @@ void menuindex::finishSync(bool ok)
     // The image may have arrived and the link gone in the optional read after it (the sub-output
     // record): a closed link is never shown as connected.
     ok = ok && m_service->RefreshUsbStatus();
-    m_synchronised = ok;
+    setSynchronised(ok);
     if (ok) {
         // A device this console does not serve is never shown as connected.
         showConnected(!m_mismatch);
@@ -490,7 +490,7 @@ void menuindex::slot_usbstatuschanged(bool)
         // has closed is still shown as closed.
         if (!m_service->RefreshUsbStatus()) {
             showConnected(false);
-            m_synchronised = false;
+            setSynchronised(false);
         }
         return;
     }
@@ -501,7 +501,7 @@ void menuindex::slot_usbstatuschanged(bool)
         return;
     }
     showConnected(false);
-    m_synchronised = false;
+    setSynchronised(false);
 }
 
 void menuindex::usbcon(bool s)
@@ -510,7 +510,7 @@ void menuindex::usbcon(bool s)
     m_service->SetUsbConnection(s);
     if (!m_service->RefreshUsbStatus()) {
         showConnected(false);
-        m_synchronised = false;
+        setSynchronised(false);
         return;
     }
     m_indicator->setEnabled(false);

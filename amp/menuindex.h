@@ -27,7 +27,7 @@ public:
     static constexpr int kCommandButtons = 4;
     static constexpr int kWindowButtons = 3;
     static constexpr int kMenuEntries = 6;   // language submenu: 2, then 4 in the options menu
-    static constexpr int kTuningEntries = 5; // after them, below a separator
+    static constexpr int kTuningEntries = 6; // after them, below a separator
 
     // Command indexes carried by indexSelected (button 0 opens the options menu instead).
     enum Command {
@@ -44,7 +44,8 @@ public:
         CmdRedo = 31,
         CmdKeepA = 32,
         CmdCompareAB = 33,
-        CmdCheck = 34
+        CmdCheck = 34,
+        CmdImportEq = 35
     };
     // Which control changed the sub-output record (subOutputEdited).
     enum SubControl { SubFollowsSource = 0, SubSourceSelector = 1, SubGainSelector = 2 };
@@ -109,6 +110,8 @@ signals:
     void inSourceChanged();
     // The sub-output record was changed from this bar (and sent when it may be), by the control given.
     void subOutputEdited(int control);
+    // isSynchronised() has changed: the amplifier's image has been read, or the link is gone.
+    void synchronisedChanged(bool synchronised);
 
 public slots:
     void onclicked_slot(int i, QString title);
@@ -135,6 +138,7 @@ private:
     // The tuning entries below the others (menuindex_tuning.cpp).
     void addTuningEntries();
     void updateTuningEntries();
+    void setSynchronised(bool on);
     void selectCurrentSource();
     void showConnected(bool connected);
     // A synchronisation's outcome on the indicator and the synchronised flag; a failed one closes.

@@ -1,6 +1,6 @@
-// The options menu's tuning entries: undo, redo, the A/B comparison and the read-back check. They come
-// after the menu's other entries, below a separator, and the main window keeps them enabled only when
-// they have something to do.
+// The options menu's tuning entries: undo, redo, the A/B comparison, the read-back check and the import
+// of measured EQ. They come after the menu's other entries, below a separator, and the main window keeps
+// them enabled only when they have something to do.
 
 #include "menuindex.h"
 
@@ -23,7 +23,8 @@ const tuningEntry kTuningTable[] = {{menuindex::CmdUndo, "undo", Qt::CTRL | Qt::
                                     {menuindex::CmdRedo, "redo", Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
                                     {menuindex::CmdKeepA, "keepA", 0},
                                     {menuindex::CmdCompareAB, "compareAB", Qt::CTRL | Qt::Key_B},
-                                    {menuindex::CmdCheck, "checkAmp", 0}};
+                                    {menuindex::CmdCheck, "checkAmp", 0},
+                                    {menuindex::CmdImportEq, "importEq", 0}};
 static_assert(std::size(kTuningTable) == menuindex::kTuningEntries, "one action per tuning entry");
 
 } // namespace
@@ -79,4 +80,12 @@ void menuindex::setCommandChecked(int index, bool on)
 {
     if (QAction *action = commandAction(index))
         action->setChecked(on);
+}
+
+void menuindex::setSynchronised(bool on)
+{
+    if (on == m_synchronised)
+        return;
+    m_synchronised = on;
+    emit synchronisedChanged(on);
 }

@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 205;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 205;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 149;
+    QTest::addRow("English") << int(LanguageTables::English) << 217;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 217;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 161;
 }
 
 void tst_languagetables::tableSizes()
@@ -170,8 +170,8 @@ void tst_languagetables::keySetsAgainstEnglish()
     QCOMPARE(QSet<QString>(table).subtract(english), QSet<QString>(added.begin(), added.end()));
 }
 
-// The undo, A/B and check captions: every one in all three languages, translated, and with the
-// placeholder its text is filled in by wherever the English one has it.
+// The undo, A/B, check and EQ import captions: every one in all three languages, translated, and with
+// the placeholders its text is filled in by wherever the English one has them.
 void tst_languagetables::tuningCaptions_data()
 {
     QTest::addColumn<QString>("key");
@@ -213,7 +213,19 @@ void tst_languagetables::tuningCaptions_data()
                                 "check.subOn",
                                 "check.subSource",
                                 "check.subGain",
-                                "check.subRecord"};
+                                "check.subRecord",
+                                "importEq",
+                                "eqimport.title",
+                                "eqimport.refused",
+                                "eqimport.line",
+                                "eqimport.more",
+                                "eqimport.unreadable",
+                                "eqimport.noFilters",
+                                "eqimport.notPeaking",
+                                "eqimport.tooMany",
+                                "eqimport.badLine",
+                                "eqimport.missing",
+                                "eqimport.outOfRange"};
     for (const char *key : keys)
         QTest::addRow("%s", key) << QString::fromLatin1(key);
 }
@@ -223,13 +235,13 @@ void tst_languagetables::tuningCaptions()
     QFETCH(QString, key);
     const QString english = filledTable(LanguageTables::English).value(key);
     QVERIFY(!english.isEmpty());
-    const bool placeholder = english.contains(QLatin1String("%1"));
     for (int type : {LanguageTables::Chinese, LanguageTables::Russian}) {
         const LangTable table = filledTable(type);
         QVERIFY2(table.contains(key), qPrintable(QStringLiteral("table %1").arg(type)));
         QVERIFY(!table.value(key).isEmpty());
         QVERIFY(table.value(key) != english);
-        QCOMPARE(table.value(key).contains(QLatin1String("%1")), placeholder);
+        for (const QLatin1String placeholder : {QLatin1String("%1"), QLatin1String("%2")})
+            QCOMPARE(table.value(key).contains(placeholder), english.contains(placeholder));
     }
 }
 

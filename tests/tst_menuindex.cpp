@@ -202,6 +202,8 @@ void tst_menuindex::connectsAndSynchronisesOnItsOwn()
 void tst_menuindex::unplugAndReplugResynchronises()
 {
     start();
+    // Announced once each way, so the main window can follow it with what needs the amplifier's image.
+    QSignalSpy announced(m_bar.get(), &menuindex::synchronisedChanged);
     waitConnected();
     const int reads = m_amp->requestCount(CmdCode_AllParam_Read);
 
@@ -220,6 +222,9 @@ void tst_menuindex::unplugAndReplugResynchronises()
     QVERIFY(m_amp->requestCount(CmdCode_AllParam_Read) > reads);
     QCOMPARE(liveParam()->sys.inSrc, int(SrcOptical));
     QCOMPARE(m_bar->sourceSelector()->currentText(), QStringLiteral("Optical"));
+    QCOMPARE(announced.size(), 3);
+    for (int i = 0; i < announced.size(); ++i)
+        QCOMPARE(announced.at(i).at(0).toBool(), i != 1);
 }
 
 void tst_menuindex::mismatchStaysDisconnected()
@@ -524,11 +529,11 @@ void tst_menuindex::optionsMenuEntries()
 
     // The tuning entries come after them, below a separator, each naming the main window's key.
     QVERIFY(entries.at(kFirstEntries)->isSeparator());
-    const QList<QPair<QString, int>> tuning = {{QStringLiteral("Undo\tCtrl+Z"), 30},
-                                               {QStringLiteral("Redo\tCtrl+Shift+Z"), 31},
-                                               {QStringLiteral("Keep as A"), 32},
-                                               {QStringLiteral("Compare A/B\tCtrl+B"), 33},
-                                               {QStringLiteral("Check amplifier"), 34}};
+    const QList<QPair<QString, int>> tuning = {
+        {QStringLiteral("Undo\tCtrl+Z"), 30},    {QStringLiteral("Redo\tCtrl+Shift+Z"), 31},
+        {QStringLiteral("Keep as A"), 32},       {QStringLiteral("Compare A/B\tCtrl+B"), 33},
+        {QStringLiteral("Check amplifier"), 34}, {QStringLiteral("Import EQ filters\u2026"), 35}};
+    QCOMPARE(tuning.size(), menuindex::kTuningEntries);
     for (int i = 0; i < tuning.size(); ++i) {
         QAction *entry = entries.at(kFirstEntries + 1 + i);
         QCOMPARE(entry->text(), tuning.at(i).first);
@@ -553,6 +558,7 @@ void tst_menuindex::menuChoiceEmitsItsIndex_data()
     QTest::addRow("keep as A") << 32 << false;
     QTest::addRow("compare A/B") << 33 << false;
     QTest::addRow("check amplifier") << 34 << false;
+    QTest::addRow("import EQ filters") << 35 << false;
 }
 
 void tst_menuindex::menuChoiceEmitsItsIndex()

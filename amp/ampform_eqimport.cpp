@@ -107,14 +107,7 @@ void ampform::slot_importEq()
     // each band edit.
     QVector<int> channels{c};
     for (int i : eqTiedChannels(c)) {
-        for (int b = 0; b < kPeqBands; ++b) {
-            const paramfilter &s = wanted.param.scene.outchn[c].peq[b];
-            paramfilter &d = wanted.param.scene.outchn[i].peq[b];
-            d.enable = s.enable;
-            d.freq = s.freq;
-            d.gain = s.gain;
-            d.q = s.q;
-        }
+        eqimport::copyBands(&wanted.param, c, i);
         channels.append(i);
     }
     m_history.closeStep();

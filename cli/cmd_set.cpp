@@ -140,14 +140,7 @@ int cmdEq(cliContext &c)
     // Link EQ partners take every band as the channel has it now, as they take each band edit.
     const QVector<int> tied = c.opt.noLinks ? QVector<int>() : eqTiedChannels(ci);
     for (int i : tied)
-        for (int b = 0; b < kPeqBands; ++b) {
-            const paramfilter &s = wanted.param.scene.outchn[ci].peq[b];
-            paramfilter &d = wanted.param.scene.outchn[i].peq[b];
-            d.enable = s.enable;
-            d.freq = s.freq;
-            d.gain = s.gain;
-            d.q = s.q;
-        }
+        eqimport::copyBands(&wanted.param, ci, i);
     const QVector<paramCommand> commands = tuningCommands(held, wanted, session.outputs());
     if (held.param.scene.outchn[ci].eq_bypass != 0.0f)
         c.report.note(

@@ -243,4 +243,18 @@ bool applyToChannel(tvam_param *image, int ci, const QVector<filter> &filters)
     return true;
 }
 
+void copyBands(tvam_param *image, int from, int to)
+{
+    if (from < 0 || from >= kChannelCount || to < 0 || to >= kChannelCount || from == to)
+        return;
+    for (int b = 0; b < kPeqBands; ++b) {
+        const paramfilter &s = image->scene.outchn[from].peq[b];
+        paramfilter &d = image->scene.outchn[to].peq[b];
+        d.enable = s.enable;
+        d.freq = s.freq;
+        d.gain = s.gain;
+        d.q = s.q;
+    }
+}
+
 } // namespace eqimport

@@ -67,5 +67,8 @@ result readFile(const QString &path);
 // left over gets a gain of 0 dB and keeps the rest. Nothing else of the image changes. False, and
 // nothing written, for a channel outside 0..11 or more than 31 filters.
 bool applyToChannel(tvam_param *image, int ci, const QVector<filter> &filters);
+// Gives channel `to` every band of channel `from` (on/off, frequency, gain, Q), as a Link EQ partner
+// takes each band edit. Nothing else changes; channels outside 0..11 are left alone.
+void copyBands(tvam_param *image, int from, int to);
 
 } // namespace eqimport

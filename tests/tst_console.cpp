@@ -18,12 +18,14 @@
 #include "scenes/mscenesmanager.h"
 #include "storage/linktables.h"
 #include "storage/programfolder.h"
+#include "tuningcheck.h"
 #include "usbctrl/consoletick.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 #include "widgets/mbtl.h"
+#include "widgets/mlabel.h"
 #include "widgets/mvolume.h"
 
 #include "demotuning.h"
@@ -149,6 +151,7 @@ private slots:
     void scenesAndFirmwareFromTheConsole();
     void newSceneRedrawsEveryShownCurve();
     void restingConsolePaintsNothing();
+    void closeButtonsTakeTheClick();
 
 private:
     // Re-plugs the amplifier so the console reads it afresh, and waits until it has.
@@ -791,6 +794,35 @@ void tst_console::restingConsolePaintsNothing()
     qApp->removeEventFilter(&counter);
     QVERIFY(m_amp->requestCount(CmdCode_Poll) > pollsBefore); // the ticks did their work
     QCOMPARE(counter.paints, 0);
+}
+
+void tst_console::closeButtonsTakeTheClick()
+{
+    // A window's close button must be the topmost child where it is drawn: a label laid over it would
+    // swallow the press and hand it to the window, which starts a drag instead of closing.
+    struct shown {
+        QWidget *window;
+        QWidget *close;
+    };
+    const shown windows[] = {
+        {m_win->sceneManager(), m_win->sceneManager()->closeButton()},
+        {m_win->routerWindow(), m_win->routerWindow()->closeButton()},
+        {m_win->delayWindow(), m_win->delayWindow()->closeButton()},
+        {m_win->firmwareWindow(), m_win->firmwareWindow()->closeButton()},
+        {m_win->aboutDialog(), m_win->aboutDialog()->closeButton()},
+        {m_win->checkWindow(), m_win->checkWindow()->closeButton()},
+    };
+    for (const shown &w : windows) {
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        const QPoint centre = w.close->mapTo(w.window, w.close->rect().center());
+        QWidget *hit = w.window->childAt(centre);
+        QVERIFY2(hit == w.close, qPrintable(QStringLiteral("%1: the press at the close button goes to %2")
+                                                .arg(QLatin1String(w.window->metaObject()->className()),
+                                                     hit ? QLatin1String(hit->metaObject()->className())
+                                                         : QStringLiteral("the window"))));
+        w.window->close();
+    }
 }
 
 SORVANTI_TEST_MAIN(tst_console)

@@ -519,6 +519,9 @@ void outchn_router::layoutContent()
         const int x = scaledX(left);
         m_columns[ci]->setGeometry(x, 0, scaledX(left + columnW) - x, columnH);
     }
+    // The columns reach up into the title row, and the last one lies over the close button: a press
+    // there would go through the column to the window and start a drag instead of closing.
+    m_close->raise();
 
     const double pitch = (dh - kRowMargin) / pitchDivisor();
     const QFont headerFont = layoutFont(kHeaderFont, kHeaderWeight);

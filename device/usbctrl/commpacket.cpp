@@ -116,13 +116,18 @@ const tvam_outchn &channel(const tvam_param &p, int ci)
     return p.scene.outchn[std::clamp(ci, 0, kChannelCount - 1)];
 }
 
-void putFilter(ParamPayload &pl, const paramfilter &f)
+// A band or crossover record: the channel, which band or crossover, then the filter itself.
+ParamPayload filterPayload(int ci, int index, const paramfilter &f)
 {
+    ParamPayload pl = payload(48);
+    pl.words[0] = uint32_t(ci);
+    pl.words[1] = uint32_t(index);
     pl.words[4] = bitsOf(f.enable);
     pl.words[5] = bitsOf(f.freq);
     pl.words[6] = bitsOf(f.gain);
     pl.words[7] = bitsOf(f.q);
     pl.words[8] = bitsOf(f.type);
+    return pl;
 }
 
 } // namespace
@@ -195,29 +200,17 @@ ParamPayload payloadInLevel(const tvam_param &p, int ci, int routerInput)
 
 ParamPayload payloadPeqBand(const tvam_param &p, int ci, int band)
 {
-    ParamPayload pl = payload(48);
-    pl.words[0] = uint32_t(ci);
-    pl.words[1] = uint32_t(band);
-    putFilter(pl, channel(p, ci).peq[std::clamp(band, 0, kPeqBands - 1)]);
-    return pl;
+    return filterPayload(ci, band, channel(p, ci).peq[std::clamp(band, 0, kPeqBands - 1)]);
 }
 
 ParamPayload payloadHpf(const tvam_param &p, int ci, int fi)
 {
-    ParamPayload pl = payload(48);
-    pl.words[0] = uint32_t(ci);
-    pl.words[1] = uint32_t(fi);
-    putFilter(pl, channel(p, ci).hpf);
-    return pl;
+    return filterPayload(ci, fi, channel(p, ci).hpf);
 }
 
 ParamPayload payloadLpf(const tvam_param &p, int ci, int fi)
 {
-    ParamPayload pl = payload(48);
-    pl.words[0] = uint32_t(ci);
-    pl.words[1] = uint32_t(fi);
-    putFilter(pl, channel(p, ci).lpf);
-    return pl;
+    return filterPayload(ci, fi, channel(p, ci).lpf);
 }
 
 ParamPayload payloadOutChnVol(const tvam_param &p, int ci)

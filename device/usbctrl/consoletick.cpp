@@ -9,7 +9,7 @@ consoletick::consoletick(QObject *parent) : QObject(parent), m_timer(this)
     connect(&m_timer, &QTimer::timeout, this, [this] {
         // The last listener gone: the clock stops at its next tick rather than when the listener leaves,
         // because Qt announces a disconnection under a lock that asking who listens would take again.
-        if (receivers(SIGNAL(tick())) == 0) {
+        if (!isSignalConnected(QMetaMethod::fromSignal(&consoletick::tick))) {
             m_timer.stop();
             return;
         }

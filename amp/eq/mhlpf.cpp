@@ -6,6 +6,7 @@
 #include "storage/linktables.h"
 #include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
+#include "widgets/notchwheel.h"
 #include "widgets/numbercell.h"
 
 #include <QComboBox>
@@ -82,6 +83,8 @@ QComboBox *newList(QWidget *parent)
     // The default popup delegate ignores the item rules of the style sheet; the styled one follows them.
     list->setItemDelegate(new QStyledItemDelegate(list));
     list->setStyleSheet(listStyle(kListPoints));
+    // Each change is sent: a touchpad's small turn must not step the list.
+    notchwheel::install(list);
     return list;
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/captionfit.h"
 #include "widgets/dspprogressbar.h"
 #include "widgets/mlabel.h"
+#include "widgets/notchwheel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -212,8 +213,11 @@ menuindex::menuindex(QWidget *parent)
     fillSelector(m_sourceSelector, kAllSources);
     fillSelector(m_subSourceSelector, {kBluetoothKey, kOpticalKey, kPlayerKey});
     fillSelector(m_subGainSelector, kGainKeys);
-    for (QComboBox *box : {m_sourceSelector, m_subSourceSelector, m_subGainSelector})
+    for (QComboBox *box : {m_sourceSelector, m_subSourceSelector, m_subGainSelector}) {
         box->setStyleSheet(m_selectorStyle);
+        // Every change is sent at once: a touchpad's small turn must not switch the source.
+        notchwheel::install(box);
+    }
 
     m_service = new dspctrlservice(this);
     m_progressBar = new dspprogressbar(m_service, this);

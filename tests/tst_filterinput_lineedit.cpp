@@ -294,29 +294,46 @@ void tst_filterinput_lineedit::numberCell_data()
     QTest::addColumn<int>("commit");
     QTest::addColumn<QString>("shown"); // before the commit
     QTest::addColumn<QString>("committed");
+    QTest::addColumn<bool>("announced");
 
-    const int ret = Qt::Key_Return, up = Qt::Key_Up;
-    // A delay cell (0..10 ms, shows 1.00) and a mix level cell (-40..0 dB, shows -20.0).
+    const int ret = Qt::Key_Return, enter = Qt::Key_Enter, up = Qt::Key_Up;
+    // A delay cell (0..10 ms, shows 1.00), a mix level cell (-40..0 dB, shows -20.0) and a frequency
+    // box of whole hertz (20..20000, shows 20).
     QTest::addRow("decimal comma") << 0.0 << 10.0 << 0.01 << "3,2" << ret << "3.2"
-                                   << "3.20";
+                                   << "3.20" << true;
     QTest::addRow("decimal comma, negative") << -40.0 << 0.0 << 0.5 << "-12,5" << ret << "-12.5"
-                                             << "-12.5";
+                                             << "-12.5" << true;
     QTest::addRow("letters refused") << -40.0 << 0.0 << 0.5 << "-1a2x" << ret << "-12"
-                                     << "-12.0";
-    QTest::addRow("no sign below a range from 0") << 0.0 << 10.0 << 0.01 << "-3" << ret << "3"
-                                                  << "3.00";
+                                     << "-12.0" << true;
+    QTest::addRow("a number below a range from 0 is held to it") << 0.0 << 10.0 << 0.01 << "-3" << ret << "-3"
+                                                                 << "0.00" << true;
     QTest::addRow("decimals beyond the step refused") << 0.0 << 10.0 << 0.01 << "3.456" << ret << "3.45"
-                                                      << "3.45";
+                                                      << "3.45" << true;
     QTest::addRow("whole digits beyond the range refused") << 0.0 << 10.0 << 0.01 << "123" << ret << "12"
-                                                           << "10.00";
+                                                           << "10.00" << true;
     QTest::addRow("a number past the range is held to it") << -40.0 << 0.0 << 0.5 << "-55" << ret << "-55"
-                                                           << "-40.0";
+                                                           << "-40.0" << true;
+    QTest::addRow("an exponent is a number") << -40.0 << 0.0 << 0.5 << "1e9" << ret << "1e9"
+                                             << "0.0" << true;
+    QTest::addRow("a third exponent digit refused") << 0.0 << 10.0 << 0.01 << "1e-999" << ret << "1e-99"
+                                                    << "0.00" << true;
+    // Not 125 Hz: the comma's digits do not run into the whole part.
+    QTest::addRow("whole numbers take a decimal comma") << 20.0 << 20000.0 << 1.0 << "12,5" << ret << "12.5"
+                                                        << "20" << true;
+    QTest::addRow("whole numbers round a decimal") << 20.0 << 20000.0 << 1.0 << "1000,7" << enter << "1000.7"
+                                                   << "1001" << true;
+    // Not 0 dB, the loudest mix: text that is no number shows the value again and commits nothing.
     QTest::addRow("blank keeps the value") << -40.0 << 0.0 << 0.5 << "" << ret << ""
-                                           << "-20.0";
+                                           << "-20.0" << false;
     QTest::addRow("a lone minus keeps the value") << -40.0 << 0.0 << 0.5 << "-" << ret << "-"
-                                                  << "-20.0";
+                                                  << "-20.0" << false;
+    QTest::addRow("a mantissa without its exponent keeps the value")
+        << -40.0 << 0.0 << 0.5 << "2e" << enter << "2e"
+        << "-20.0" << false;
+    QTest::addRow("letters alone keep the value") << 20.0 << 20000.0 << 1.0 << "abc" << ret << ""
+                                                  << "20" << false;
     QTest::addRow("a lone point steps from the value") << 0.0 << 10.0 << 0.01 << "." << up << "."
-                                                       << "1.01";
+                                                       << "1.01" << true;
 }
 
 void tst_filterinput_lineedit::numberCell()
@@ -328,13 +345,16 @@ void tst_filterinput_lineedit::numberCell()
     QFETCH(int, commit);
     QFETCH(QString, shown);
     QFETCH(QString, committed);
+    QFETCH(bool, announced);
 
     filterinput_lineedit box;
+    box.setIndex(kIndex);
     box.setStep(step);
     box.setRange(minimum, maximum);
     makeNumberCell(&box);
     box.setValue(minimum < 0 ? -20.0 : 1.0);
     QSignalSpy spy(&box, &filterinput_lineedit::valuechanged_wheel);
+    QSignalSpy moved(&box, &filterinput_lineedit::keyPress_return);
 
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Backspace);
@@ -344,7 +364,9 @@ void tst_filterinput_lineedit::numberCell()
     QTest::keyClick(&box, Qt::Key(commit));
 
     QCOMPARE(box.text(), committed);
-    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.count(), announced ? 1 : 0);
+    // Return moves on to the next box whether or not it had a number to commit.
+    QCOMPARE(moved.count(), commit == Qt::Key_Up ? 0 : 1);
 }
 
 void tst_filterinput_lineedit::focusMovingKeys_data()

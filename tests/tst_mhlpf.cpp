@@ -10,9 +10,9 @@
 #include "testfixture.h"
 #include "usbctrl/deviceinfo.h"
 #include "widgets/filterinput_lineedit.h"
+#include "widgets/numbercell.h"
 
 #include <QComboBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QStyleOptionComboBox>
 #include <QtTest>
@@ -161,15 +161,12 @@ void tst_mhlpf::rowsAndLists()
 
     filterinput_lineedit *box = m_panel->frequencyBox();
     QCOMPARE(box->step(), 1.0);
-    QCOMPARE(box->minimum(), 0.0);
-    QCOMPARE(box->maximum(), 24000.0);
+    QCOMPARE(box->minimum(), 20.0);
+    QCOMPARE(box->maximum(), 20000.0);
     QVERIFY(box->hasStyleSwitching());
     QVERIFY(box->focusStyleSheet().isEmpty());
     QVERIFY(box->normalStyleSheet().contains(":/res/imgs/kuang.png"));
-    const auto *validator = qobject_cast<const QIntValidator *>(box->validator());
-    QVERIFY(validator);
-    QCOMPARE(validator->bottom(), 0);
-    QCOMPARE(validator->top(), 240000);
+    QVERIFY(qobject_cast<const numbercellvalidator *>(box->validator()));
 
     // The default low-pass record: 6 dB, "Butter_W", 20000 Hz.
     QCOMPARE(box->text(), QString("20000"));
@@ -185,27 +182,38 @@ void tst_mhlpf::rowsAndLists()
 void tst_mhlpf::typedFrequency_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("stored"); // 0: nothing is stored or announced, the box shows the frequency
 
     QTest::addRow("inside") << "1000" << 1000;
     QTest::addRow("lowest") << "20" << 20;
     QTest::addRow("below the range") << "15" << 20;
     QTest::addRow("zero") << "0" << 20;
-    QTest::addRow("empty") << "" << 20;
-    // The box's own range makes 24000 of it first; the panel's range then 20000.
-    QTest::addRow("above the box") << "30000" << 20000;
-    QTest::addRow("between box and panel") << "23000" << 20000;
+    QTest::addRow("above the range") << "30000" << 20000;
+    QTest::addRow("a decimal comma, rounded whole") << "99,6" << 100;
+    // Not 20 Hz: text that is no frequency leaves the crossover where it was.
+    QTest::addRow("empty") << "" << 0;
+    QTest::addRow("a lone minus") << "-" << 0;
 }
 
 void tst_mhlpf::typedFrequency()
 {
     QFETCH(QString, typed);
     QFETCH(int, stored);
+    const float before = chn(0).lpf.freq;
+    const QString shownBefore = m_panel->frequencyBox()->text();
     Announcements spies(m_panel.get());
 
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QString("slot_updatefreq-> freq=%1").arg(stored)));
+    if (stored != 0)
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QString("slot_updatefreq-> freq=%1").arg(stored)));
     typeAndReturn(m_panel->frequencyBox(), typed);
 
+    if (stored == 0) {
+        QCOMPARE(chn(0).lpf.freq, before);
+        QCOMPARE(m_panel->frequencyBox()->text(), shownBefore);
+        QCOMPARE(spies.changed.count(), 0);
+        QCOMPARE(spies.linked.count(), 0);
+        return;
+    }
     QCOMPARE(chn(0).lpf.freq, float(stored));
     QCOMPARE(m_panel->frequencyBox()->text(), QString::number(stored));
     QCOMPARE(spies.changed.count(), 1);

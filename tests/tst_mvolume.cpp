@@ -23,6 +23,8 @@ private slots:
     void setValueClampsSilently();
     void typedValue_data();
     void typedValue();
+    void stepsFromTheShownLevel_data();
+    void stepsFromTheShownLevel();
     void validatorRefusesLetters();
     void stepKeys_data();
     void stepKeys();
@@ -173,15 +175,22 @@ void tst_mvolume::typedValue_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<float>("announced");
+    QTest::addColumn<bool>("announces");
+    QTest::addColumn<float>("level"); // announced, or kept
 
-    QTest::addRow("inside the range") << "-12.5" << int(Qt::Key_Return) << "-12.5" << -12.5f;
-    QTest::addRow("above the range") << "5" << int(Qt::Key_Return) << "0.0" << 0.0f;
-    QTest::addRow("above the range, keypad Enter") << "5" << int(Qt::Key_Enter) << "0.0" << 0.0f;
-    QTest::addRow("below the range") << "-55" << int(Qt::Key_Return) << "-40.0" << -40.0f;
-    QTest::addRow("below the range, keypad Enter") << "-55" << int(Qt::Key_Enter) << "-40.0" << -40.0f;
-    QTest::addRow("empty text counts as 0") << "" << int(Qt::Key_Return) << "0.0" << 0.0f;
-    QTest::addRow("a lone minus counts as 0") << "-" << int(Qt::Key_Return) << "0.0" << 0.0f;
+    QTest::addRow("inside the range") << "-12.5" << int(Qt::Key_Return) << "-12.5" << true << -12.5f;
+    QTest::addRow("decimal comma") << "-12,5" << int(Qt::Key_Return) << "-12.5" << true << -12.5f;
+    QTest::addRow("above the range") << "5" << int(Qt::Key_Return) << "0.0" << true << 0.0f;
+    QTest::addRow("above the range, keypad Enter") << "5" << int(Qt::Key_Enter) << "0.0" << true << 0.0f;
+    QTest::addRow("below the range") << "-55" << int(Qt::Key_Return) << "-40.0" << true << -40.0f;
+    QTest::addRow("below the range, keypad Enter")
+        << "-55" << int(Qt::Key_Enter) << "-40.0" << true << -40.0f;
+    QTest::addRow("an exponent past the range") << "1e9" << int(Qt::Key_Return) << "0.0" << true << 0.0f;
+    // Not 0 dB, the loudest level: text that is no level leaves the level as it was.
+    QTest::addRow("empty text keeps the level") << "" << int(Qt::Key_Return) << "-20.0" << false << -20.0f;
+    QTest::addRow("empty text, keypad Enter") << "" << int(Qt::Key_Enter) << "-20.0" << false << -20.0f;
+    QTest::addRow("a lone minus keeps the level") << "-" << int(Qt::Key_Return) << "-20.0" << false << -20.0f;
+    QTest::addRow("letters keep the level") << "abc" << int(Qt::Key_Return) << "-20.0" << false << -20.0f;
 }
 
 void tst_mvolume::typedValue()
@@ -189,7 +198,8 @@ void tst_mvolume::typedValue()
     QFETCH(QString, typed);
     QFETCH(int, key);
     QFETCH(QString, text);
-    QFETCH(float, announced);
+    QFETCH(bool, announces);
+    QFETCH(float, level);
 
     mVolume control(-40.0f, 0.0f);
     control.setValue(-20.0f);
@@ -202,9 +212,43 @@ void tst_mvolume::typedValue()
     QTest::keyClick(edit, Qt::Key(key));
 
     QCOMPARE(edit->text(), text);
+    QCOMPARE(spy.count(), announces ? 1 : 0);
+    if (announces)
+        QCOMPARE(spy.at(0).at(0).toFloat(), level);
+    QCOMPARE(control.knob()->value(), level);
+}
+
+// Half-typed text is no level: the keys and the wheel step from the level shown, not from 0 dB.
+void tst_mvolume::stepsFromTheShownLevel_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("act"); // a key, or 0 for a wheel notch down
+
+    QTest::addRow("blank, Down") << "" << int(Qt::Key_Down);
+    QTest::addRow("a lone minus, Down") << "-" << int(Qt::Key_Down);
+    QTest::addRow("blank, wheel down") << "" << 0;
+}
+
+void tst_mvolume::stepsFromTheShownLevel()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, act);
+
+    mVolume control(-40.0f, 0.0f);
+    control.setValue(-20.0f);
+    QLineEdit *edit = control.numdb()->lineEdit();
+    QSignalSpy spy(&control, &mVolume::valueChanged_db);
+
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    if (act == 0)
+        sendWheel(edit, -120);
+    else
+        QTest::keyClick(edit, Qt::Key(act));
+
+    QCOMPARE(edit->text(), QString("-20.1"));
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).toFloat(), announced);
-    QCOMPARE(control.knob()->value(), announced);
+    QCOMPARE(spy.at(0).at(0).toFloat(), -20.1f);
 }
 
 void tst_mvolume::validatorRefusesLetters()
@@ -217,10 +261,10 @@ void tst_mvolume::validatorRefusesLetters()
     QTest::keyClicks(edit, "abc");
     QCOMPARE(edit->text(), QString("-12.5"));
 
-    // No exponent either: "1e1" would be a number to a scientific validator.
+    // An exponent is part of a number; the letters around it are not.
     edit->clear();
-    QTest::keyClicks(edit, "1e1");
-    QCOMPARE(edit->text(), QString("11"));
+    QTest::keyClicks(edit, "x1e1y");
+    QCOMPARE(edit->text(), QString("1e1"));
     QCOMPARE(spy.count(), 0);
 }
 

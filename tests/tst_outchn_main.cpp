@@ -386,12 +386,15 @@ void tst_outchn_main::delayEntry_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<float>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("two decimals") << "3.45" << 3.45f << "3.45";
-    QTest::addRow("a third decimal is refused") << "3.456" << 3.45f << "3.45";
-    QTest::addRow("decimal comma") << "3,2" << 3.2f << "3.20";
-    QTest::addRow("past the range") << "12.5" << 10.0f << "10.00";
-    // Letters are refused, which leaves the box blank: blank is no delay, so the delay stays.
-    QTest::addRow("no number keeps the delay") << "abc" << 1.0f << "1.00";
+    QTest::addColumn<bool>("announced");
+    QTest::addRow("two decimals") << "3.45" << 3.45f << "3.45" << true;
+    QTest::addRow("a third decimal is refused") << "3.456" << 3.45f << "3.45" << true;
+    QTest::addRow("decimal comma") << "3,2" << 3.2f << "3.20" << true;
+    QTest::addRow("past the range") << "12.5" << 10.0f << "10.00" << true;
+    QTest::addRow("below the range") << "-3" << 0.0f << "0.00" << true;
+    // Letters are refused, which leaves the box blank: blank is no delay, so the delay stays and the
+    // amplifier is not sent it again.
+    QTest::addRow("no number keeps the delay") << "abc" << 1.0f << "1" << false;
 }
 
 void tst_outchn_main::delayEntry()
@@ -399,6 +402,7 @@ void tst_outchn_main::delayEntry()
     QFETCH(QString, typed);
     QFETCH(float, stored);
     QFETCH(QString, shown);
+    QFETCH(bool, announced);
     const int ci = 5;
     record(ci).delay = 1.0f;
     auto strip = makeStrip(ci);
@@ -414,8 +418,8 @@ void tst_outchn_main::delayEntry()
 
     QCOMPARE(record(ci).delay, stored);
     QCOMPARE(edit->text(), shown);
-    QCOMPARE(spies.chnVol.count(), 1);
-    QCOMPARE(spies.channelChanged.count(), 1);
+    QCOMPARE(spies.chnVol.count(), announced ? 1 : 0);
+    QCOMPARE(spies.channelChanged.count(), announced ? 1 : 0);
 }
 
 void tst_outchn_main::inputBoxesPerSource_data()

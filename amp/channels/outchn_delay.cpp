@@ -9,6 +9,7 @@
 #include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/mlabel.h"
+#include "widgets/notchwheel.h"
 #include "widgets/numbercell.h"
 #include "widgets/windowchrome.h"
 
@@ -218,6 +219,8 @@ outchn_delay_out::outchn_delay_out(QWidget *parent)
     m_slider->setSingleStep(kDelaySliderStep);
     m_slider->setStyleSheet(QString::fromLatin1(kSliderStyle));
     m_slider->setCursor(Qt::PointingHandCursor);
+    // Every step is sent: one wheel notch is one step, and a touchpad's small turn is none.
+    notchwheel::install(m_slider);
 
     m_phase = new QSpinBox(this);
     m_phase->setRange(kPhaseMin, kPhaseMax);
@@ -233,6 +236,7 @@ outchn_delay_out::outchn_delay_out(QWidget *parent)
     phasePalette.setColor(QPalette::WindowText, kPhaseText);
     m_phase->setPalette(phasePalette);
     m_phase->setFrame(false);
+    notchwheel::install(m_phase);
 
     m_groupSelector = new outchn_delay_out_group(this);
 

@@ -8,6 +8,7 @@
 #include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/mlabel.h"
+#include "widgets/notchwheel.h"
 #include "widgets/numbercell.h"
 
 #include <QComboBox>
@@ -55,6 +56,10 @@ outchn_router_out_inlevel::outchn_router_out_inlevel(int index, QWidget *parent)
     m_edit->setStyleSheets(kEditStyle, kEditStyle);
     m_slider->setStyleSheet(kSliderStyle);
     m_slider->setRange(int(kLevelMin) * kSliderTicksPerDb, int(kLevelMax) * kSliderTicksPerDb);
+    // The amplifier takes a mix level in whole dB: a key or a wheel notch on the slider moves one of
+    // them, never a tenth that the report would round away.
+    m_slider->setSingleStep(kSliderTicksPerDb);
+    notchwheel::install(m_slider);
     m_window.setSingleShot(true);
     m_window.setInterval(kPendingWindowMs);
 
@@ -153,6 +158,8 @@ outchn_router_out::outchn_router_out(QWidget *parent)
     captionfit::setItems(m_speaker, speakerNames());
     m_speaker->view()->setMinimumHeight(kSpeakerListMinHeight);
     m_speaker->setCursor(Qt::PointingHandCursor);
+    // A chosen position is sent with its crossover at once: a touchpad's small turn must not choose one.
+    notchwheel::install(m_speaker);
     connect(m_speaker, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &outchn_router_out::slot_typechanged);
     setIndex(0);

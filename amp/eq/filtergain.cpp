@@ -1,5 +1,7 @@
 #include "eq/filtergain.h"
 
+#include "widgets/notchwheel.h"
+
 #include <QPainter>
 #include <QSlider>
 
@@ -30,6 +32,8 @@ filterGain::filterGain(QWidget *parent) : QWidget(parent), m_slider(new QSlider(
     setCursor(Qt::PointingHandCursor);
     m_slider->setRange(kSliderMin, kSliderMax);
     m_slider->setValue(0);
+    // A tenth of a dB a notch, as the gain box steps; a touchpad's small turn sends nothing.
+    notchwheel::install(m_slider);
     connect(m_slider, &QSlider::valueChanged, this, &filterGain::valueChanged);
 }
 

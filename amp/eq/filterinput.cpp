@@ -3,13 +3,11 @@
 #include "eq/eqparam_shared.h"
 #include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
+#include "widgets/numbercell.h"
 
-#include <QDoubleValidator>
 #include <QFont>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -21,20 +19,17 @@ const QColor filterInput::kGeqFreqColour(155, 155, 255);
 
 namespace {
 
-// What each box of a band edits: the step, the range it clamps to, and what typing may enter.
+// What each box of a band edits: the step and the range a typed or stepped value is held to.
 struct boxRule {
     double step;
     double minimum;
     double maximum;
-    double typedMin;
-    double typedMax;
 };
 constexpr boxRule kBoxRules[filterInput::BoxCount] = {
-    {1.0, 20.0, 20000.0, 0.0, 20000.0}, // frequency, whole hertz
-    {0.1, 0.1, 126.0, 0.3, 200.0},      // Q
-    {0.1, -12.0, 12.0, -20.0, 15.0},    // gain in dB
+    {1.0, 20.0, 20000.0}, // frequency, whole hertz
+    {0.1, 0.1, 126.0},    // Q
+    {0.1, -12.0, 12.0},   // gain in dB
 };
-constexpr int kTypedDecimals = 1;
 const QString kInitialQText = QStringLiteral("3.3");
 const QString kInitialGainText = QStringLiteral("0");
 
@@ -71,6 +66,8 @@ filterInput::filterInput(QWidget *parent) : QWidget(parent), m_number(new QLabel
         box->setIndex(i);
         box->setStep(kBoxRules[i].step);
         box->setRange(kBoxRules[i].minimum, kBoxRules[i].maximum);
+        // A typo must not become a band at 0 dB, Q 0.1 or 20 Hz: text that is no number keeps the value.
+        makeNumberCell(box);
         box->setAlignment(Qt::AlignCenter);
         box->setFrame(false);
         box->setStyleSheets(normal, focus);
@@ -80,19 +77,6 @@ filterInput::filterInput(QWidget *parent) : QWidget(parent), m_number(new QLabel
         connect(box, &filterinput_lineedit::keyPress_right, this, &filterInput::slot_keyPress_right);
         connect(box, &filterinput_lineedit::keyPress_return, this, &filterInput::slot_keyPress_return);
         m_boxes[size_t(i)] = box;
-    }
-
-    // Typed numbers are read locale-independently, so the validators must accept the same notation.
-    auto *freqValidator = new QIntValidator(int(kBoxRules[FreqBox].typedMin),
-                                            int(kBoxRules[FreqBox].typedMax), m_boxes[FreqBox]);
-    freqValidator->setLocale(QLocale::c());
-    m_boxes[FreqBox]->setValidator(freqValidator);
-    for (int i : {QBox, GainBox}) {
-        auto *validator = new QDoubleValidator(kBoxRules[i].typedMin, kBoxRules[i].typedMax, kTypedDecimals,
-                                               m_boxes[size_t(i)]);
-        validator->setNotation(QDoubleValidator::StandardNotation);
-        validator->setLocale(QLocale::c());
-        m_boxes[size_t(i)]->setValidator(validator);
     }
 
     connect(m_boxes[FreqBox], &filterinput_lineedit::valuechanged_wheel, this, &filterInput::slot_updatefreq);

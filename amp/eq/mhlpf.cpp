@@ -6,10 +6,11 @@
 #include "storage/linktables.h"
 #include "widgets/captionfit.h"
 #include "widgets/filterinput_lineedit.h"
+#include "widgets/notchwheel.h"
+#include "widgets/numbercell.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QIntValidator>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -29,12 +30,6 @@ constexpr int kDbPerSlopeStep = 6;
 const QString kCaptionKeys[mHlpf::RowCount] = {QStringLiteral("freq"), QStringLiteral("type"),
                                                QStringLiteral("slop")};
 
-// The box holds a bit more than the crossover range so that a typed 30000 reaches the slot and is
-// clamped there, where the user sees it come back as 20000.
-constexpr double kBoxMin = 0.0;
-constexpr double kBoxMax = 24000.0;
-constexpr int kTypedMin = 0;
-constexpr int kTypedMax = 240000;
 const QString kInitialFreqText = QStringLiteral("20000");
 
 const QString kLabelStyle = QStringLiteral("color:white;");
@@ -88,6 +83,8 @@ QComboBox *newList(QWidget *parent)
     // The default popup delegate ignores the item rules of the style sheet; the styled one follows them.
     list->setItemDelegate(new QStyledItemDelegate(list));
     list->setStyleSheet(listStyle(kListPoints));
+    // Each change is sent: a touchpad's small turn must not step the list.
+    notchwheel::install(list);
     return list;
 }
 
@@ -142,8 +139,10 @@ mHlpf::mHlpf(QWidget *parent) : QWidget(parent), m_listPoints(kListPoints)
 
     m_freqBox = new filterinput_lineedit(this, true);
     m_freqBox->setStep(1.0);
-    m_freqBox->setRange(kBoxMin, kBoxMax);
-    m_freqBox->setValidator(new QIntValidator(kTypedMin, kTypedMax, m_freqBox));
+    // The box holds a typed number to the crossover's range itself; text that is no number leaves the
+    // frequency as it was.
+    m_freqBox->setRange(kFreqMin, kFreqMax);
+    makeNumberCell(m_freqBox);
     m_freqBox->setText(kInitialFreqText);
     m_freqBox->setStyleSheets(kFreqBoxStyle, QString());
     connect(m_freqBox, &filterinput_lineedit::valuechanged_wheel, this, &mHlpf::slot_updatefreq);
@@ -234,14 +233,12 @@ void mHlpf::slot_updatefreq()
 {
     if (!m_filter)
         return;
-    bool ok = false;
-    int value = m_freqBox->text().toInt(&ok, 10);
-    if (!ok)
-        value = 0;
-    if (value < kFreqMin || value > kFreqMax) {
-        value = std::clamp(value, kFreqMin, kFreqMax);
+    // The box commits numbers only, held to the range and written whole; the clamp stays for a text
+    // an owner wrote.
+    const double typed = std::clamp(m_freqBox->value(), double(kFreqMin), double(kFreqMax));
+    const int value = int(std::lround(typed));
+    if (m_freqBox->text() != QString::number(value))
         m_freqBox->setValue(value);
-    }
     const float old = m_filter->freq;
     m_filter->freq = float(value);
     if (announcesLinks())

@@ -60,9 +60,12 @@ void filterinput_lineedit::setStyleSheets(const QString &normal, const QString &
 
 double filterinput_lineedit::value() const
 {
-    if (m_blankKeepsValue && !readsAsNumber(text()))
-        return readNumber(m_shownText);
-    return readNumber(text());
+    return holdsNumber() ? readNumber(text()) : readNumber(m_shownText);
+}
+
+bool filterinput_lineedit::holdsNumber() const
+{
+    return readsAsNumber(text());
 }
 
 bool filterinput_lineedit::setValue(double x)
@@ -78,6 +81,9 @@ bool filterinput_lineedit::setValue(double x)
         return false;
     }
     setText(stepText(x, m_step));
+    // Also when the text was already there: a typed "1000" committed as "1000" changes no text, and the
+    // box must still know that this, not what it showed before, is its value now.
+    m_shownText = text();
     return true;
 }
 
@@ -134,8 +140,14 @@ void filterinput_lineedit::handleKey(QKeyEvent *event)
     case Qt::Key_Enter:
         // Return and Enter are ours alone: the line edit's own returnPressed() never fires for them.
         setReadOnly(true);
-        setValue(value());
-        emit valuechanged_wheel();
+        if (holdsNumber()) {
+            setValue(value());
+            emit valuechanged_wheel();
+        } else {
+            // Nothing was typed that could be sent: the box shows its value again and commits nothing,
+            // so the amplifier is not sent the value it already holds.
+            setText(m_shownText);
+        }
         setReadOnly(false);
         emit keyPress_return(m_index);
         break;

@@ -43,14 +43,12 @@ public:
     QString normalStyleSheet() const { return m_normalStyle; }
     QString focusStyleSheet() const { return m_focusStyle; }
 
-    // Where 0 is no safe reading (a mix level of 0 dB is the loudest), text that is no number at all
-    // (blank, a lone sign or point) reads as the value the box showed before the user typed, so such a
-    // commit changes nothing. Off by default: then that text reads as 0.
-    void setBlankKeepsValue(bool keep) { m_blankKeepsValue = keep; }
-    bool blankKeepsValue() const { return m_blankKeepsValue; }
-
-    // The text as a number; text that is no number reads as 0 (see setBlankKeepsValue).
+    // The text as a number. Text that is no number at all (blank, a lone sign or point, letters) reads
+    // as the value the box showed before the user typed: 0 is no safe reading where 0 dB is the loudest
+    // level. Only when that was no number either does it read as 0.
     double value() const;
+    // Whether the text is a number a commit can take.
+    bool holdsNumber() const;
     // Clamps x to the range (to the maximum first, then to the minimum, so an inverted range gives the
     // minimum) and shows it in the step's format. Emits nothing. NaN, or a value that stays infinite
     // after clamping, is refused (logged) and the text kept; returns whether the value was taken.
@@ -88,7 +86,6 @@ private:
     bool m_styleSwitching;
     QString m_normalStyle;
     QString m_focusStyle;
-    bool m_blankKeepsValue = false;
     // The last text the box or its owner wrote, as opposed to what the user is typing.
     QString m_shownText;
     bool m_typing = false;

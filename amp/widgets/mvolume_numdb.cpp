@@ -2,11 +2,10 @@
 
 #include "layoutscale.h"
 #include "widgets/mvolume_knob.h"
+#include "widgets/numbercell.h"
 #include "widgets/stepformat.h"
 
-#include <QDoubleValidator>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -27,7 +26,7 @@ constexpr int kValidatorDecimals = 1;
 const QString kFrameImage = QStringLiteral("kuang.png");
 const QString kEditStyle =
     QStringLiteral("QLineEdit{background-color:transparent}QLineEdit{border-width:0;border-style:outset}");
-const QString kInitialText = QStringLiteral("0.0");
+constexpr float kInitialLevel = 0.0f;
 const QString kUnitText = QStringLiteral("dB");
 const QString kFontFamily = QStringLiteral("Arial");
 
@@ -80,8 +79,20 @@ void mVolume_numdb_lineedit::setStep(float step)
 
 void mVolume_numdb_lineedit::setValue(float x)
 {
-    setText(stepText(clampLevel(x, m_min, m_max), m_step));
+    m_shown = clampLevel(x, m_min, m_max);
+    setText(stepText(m_shown, m_step));
     emit returnPressed();
+}
+
+void mVolume_numdb_lineedit::showValue(float x)
+{
+    m_shown = clampLevel(x, m_min, m_max);
+    setText(stepText(m_shown, kDisplayStep));
+}
+
+float mVolume_numdb_lineedit::value() const
+{
+    return readsAsNumber(text()) ? float(readNumber(text())) : m_shown;
 }
 
 void mVolume_numdb_lineedit::wheelEvent(QWheelEvent *event)
@@ -90,12 +101,10 @@ void mVolume_numdb_lineedit::wheelEvent(QWheelEvent *event)
     const int notches = m_wheel.add(event);
     if (notches == 0)
         return;
-    double v = readNumber(text()) + notches * kWheelStep;
-    if (notches > 0)
-        v = std::min(v, double(m_max));
-    else
-        v = std::max(v, double(m_min));
-    setText(stepText(v, kWheelStep));
+    // Held on both sides: a number typed past the range is not announced past it because the wheel
+    // turned towards the range.
+    m_shown = clampLevel(float(double(value()) + notches * kWheelStep), m_min, m_max);
+    setText(stepText(m_shown, kWheelStep));
     emit returnPressed();
 }
 
@@ -103,20 +112,33 @@ void mVolume_numdb_lineedit::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Up:
-        setValue(float(readNumber(text()) + m_step));
+        setValue(value() + m_step);
         break;
     case Qt::Key_Down:
-        setValue(float(readNumber(text()) - m_step));
+        setValue(value() - m_step);
         break;
     case Qt::Key_Return:
-        setValue(float(readNumber(text())));
+    case Qt::Key_Enter:
+        // Keypad Enter commits like Return: the line edit's own handling would leave half-typed text
+        // standing in the box.
+        commit();
         break;
     default:
-        // Typing, editing keys and keypad Enter: the line edit's own handling, under the validator.
+        // Typing and editing keys: the line edit's own handling, under the validator.
         QLineEdit::keyPressEvent(event);
         return;
     }
     event->accept();
+}
+
+void mVolume_numdb_lineedit::commit()
+{
+    if (readsAsNumber(text())) {
+        setValue(float(readNumber(text())));
+        return;
+    }
+    // Blank, a lone sign or anything else that is no level: nothing to send, the level stands.
+    setText(stepText(m_shown, kDisplayStep));
 }
 
 void mVolume_numdb_lineedit::focusInEvent(QFocusEvent *)
@@ -136,13 +158,10 @@ mVolume_numdb::mVolume_numdb(QWidget *parent)
     m_edit->setStyleSheet(kEditStyle);
     makeWhite(m_edit, QPalette::Text);
     m_edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Standard notation and the C locale: letters (an exponent included) are refused, and the text
+    // The console's number rule: a decimal comma reads as a point, letters are refused, and the text
     // reads back the same whatever the user's locale writes as the decimal point.
-    auto *validator = new QDoubleValidator(kValidatorMin, kValidatorMax, kValidatorDecimals, m_edit);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
-    m_edit->setValidator(validator);
-    m_edit->setText(kInitialText);
+    m_edit->setValidator(new numbercellvalidator(kValidatorMin, kValidatorMax, kValidatorDecimals, m_edit));
+    m_edit->showValue(kInitialLevel);
     m_edit->setRange(m_min, m_max);
 
     makeWhite(m_unit, QPalette::WindowText);
@@ -165,20 +184,24 @@ void mVolume_numdb::setRange(float minimum, float maximum)
 
 void mVolume_numdb::setValue(float x)
 {
-    m_edit->setText(stepText(clampLevel(x, m_min, m_max), kDisplayStep));
+    m_edit->showValue(clampLevel(x, m_min, m_max));
 }
 
 void mVolume_numdb::slot_numberenter()
 {
-    bool isNumber = false;
-    const float number = float(m_edit->text().trimmed().toDouble(&isNumber));
-    if (isNumber && number >= m_min && number <= m_max) {
+    // The line edit commits numbers only; a text that is none is still never read as 0 dB.
+    if (!readsAsNumber(m_edit->text())) {
+        setValue(m_edit->value());
+        return;
+    }
+    const float number = float(readNumber(m_edit->text()));
+    if (number >= m_min && number <= m_max) {
         emit valueChanged_db(number);
         return;
     }
-    // Out of range or no number at all: show and announce the nearest level the control allows.
-    const float clamped = clampLevel(isNumber ? number : 0.0f, m_min, m_max);
-    m_edit->setText(stepText(clamped, kDisplayStep));
+    // Out of range: show and announce the nearest level the control allows.
+    const float clamped = clampLevel(number, m_min, m_max);
+    m_edit->showValue(clamped);
     emit valueChanged_db(float(readNumber(m_edit->text())));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The numeric half of the volume control: the level in dB in a framed box, typed into or stepped with
-// the wheel and the arrow keys. Whatever the user commits is clamped to the range and announced once.
+// the wheel and the arrow keys. A typed number the user commits is held to the range and announced
+// once; text that is no number commits nothing and the box shows the level again.
 
 #include "widgets/wheelnotches.h"
 
@@ -19,6 +20,10 @@ public:
     void setStep(float step);
     // Clamps, writes the text by the step's decimals and commits it through returnPressed().
     void setValue(float x);
+    // The owner's fill: shows x as the level from which typing, keys and the wheel start; emits nothing.
+    void showValue(float x);
+    // The text as a number, or the level shown before the user typed when the text is no number.
+    float value() const;
 
     float minimum() const { return m_min; }
     float maximum() const { return m_max; }
@@ -33,9 +38,14 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    // Return and Enter: a number is set and announced; anything else shows the level again.
+    void commit();
+
     float m_min;
     float m_max;
     float m_step;
+    // The level last shown by a fill or a commit, as opposed to what the user is typing.
+    float m_shown = 0.0f;
     wheelnotches m_wheel;
 };
 

@@ -10,6 +10,9 @@ namespace {
 
 // Enough for any range a cell could be given; a cell without a finite range still takes a number.
 constexpr int kMostWholeDigits = 9;
+// 1e99 is past every range and still a finite double; a third digit could overflow to infinity.
+constexpr int kMostExponentDigits = 2;
+constexpr int kLeastTypedDecimals = 1;
 
 int wholeDigits(double minimum, double maximum)
 {
@@ -27,13 +30,10 @@ int wholeDigits(double minimum, double maximum)
 numbercellvalidator::numbercellvalidator(double minimum, double maximum, int decimals, QObject *parent)
     : QValidator(parent)
 {
-    QString pattern = QStringLiteral("\\A");
-    if (minimum < 0.0)
-        pattern += QStringLiteral("-?");
-    pattern += QStringLiteral("[0-9]{0,%1}").arg(wholeDigits(minimum, maximum));
+    QString pattern = QStringLiteral("\\A-?[0-9]{0,%1}").arg(wholeDigits(minimum, maximum));
     if (decimals > 0)
         pattern += QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals);
-    pattern += QStringLiteral("\\z");
+    pattern += QStringLiteral("([eE][-+]?[0-9]{0,%1})?\\z").arg(kMostExponentDigits);
     m_pattern.setPattern(pattern);
 }
 
@@ -45,9 +45,13 @@ QValidator::State numbercellvalidator::validate(QString &input, int &) const
     return readsAsNumber(input) ? Acceptable : Intermediate;
 }
 
+int typedDecimals(int stepDecimals)
+{
+    return std::max(stepDecimals, kLeastTypedDecimals);
+}
+
 void makeNumberCell(filterinput_lineedit *cell)
 {
-    cell->setValidator(
-        new numbercellvalidator(cell->minimum(), cell->maximum(), stepDecimals(cell->step()), cell));
-    cell->setBlankKeepsValue(true);
+    cell->setValidator(new numbercellvalidator(cell->minimum(), cell->maximum(),
+                                               typedDecimals(stepDecimals(cell->step())), cell));
 }

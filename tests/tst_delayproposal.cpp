@@ -61,18 +61,24 @@ cplx driverAt(int d, double f)
     }
 }
 
-// The Linkwitz-Riley pair of the given order at fc, as analogue textbook responses.
+// The Linkwitz-Riley pair of the given order at fc, as analogue textbook responses; order 0: two
+// full-range speakers of one kind, their roll-off low in the band.
 cplx linkwitzLow(int order, double f, double fc)
 {
-    const cplx h =
-        order == 2 ? lowPass2(f, fc, 0.5) : lowPass2(f, fc, kButterworthQ) * lowPass2(f, fc, kButterworthQ);
-    return h;
+    if (order == 0)
+        return highPass2(f, fc / 3, kButterworthQ);
+    if (order == 2)
+        return lowPass2(f, fc, 0.5);
+    return lowPass2(f, fc, kButterworthQ) * lowPass2(f, fc, kButterworthQ);
 }
 
 cplx linkwitzHigh(int order, double f, double fc)
 {
-    return order == 2 ? highPass2(f, fc, 0.5)
-                      : highPass2(f, fc, kButterworthQ) * highPass2(f, fc, kButterworthQ);
+    if (order == 0)
+        return highPass2(f, fc / 3, kButterworthQ);
+    if (order == 2)
+        return highPass2(f, fc, 0.5);
+    return highPass2(f, fc, kButterworthQ) * highPass2(f, fc, kButterworthQ);
 }
 
 } // namespace
@@ -235,6 +241,9 @@ void tst_delayproposal::alignsPair_data()
         << 4 << -0.37 << false << 0.5 << 1.2 << 0.5 << 0.87 << false;
     QTest::addRow("12 dB pair, tweeter 0.37 ms late")
         << 2 << 0.37 << false << 0.0 << 0.0 << 0.37 << 0.0 << true;
+    // Cancelled to nothing, their sum would be flatter than in step: that is no alignment.
+    QTest::addRow("two full-range speakers in step")
+        << 0 << 0.0 << false << 0.0 << 0.0 << 0.0 << 0.0 << false;
 }
 
 void tst_delayproposal::alignsPair()
@@ -268,9 +277,11 @@ void tst_delayproposal::alignsPair()
     QCOMPARE(p.a.inverted, false);
     QCOMPARE(p.b.inverted, highInverted);
     QVERIFY(std::abs(p.shiftMs - ((highMs - lowMs) - (highNowMs - lowNowMs))) < 0.02);
+    // In step, the pair adds up to its ideal; planted, it did not.
     QVERIFY2(
-        p.deviationAfterDb < 0.1 && p.deviationAfterDb < p.deviationBeforeDb,
-        qPrintable(QString("%1 dB after, %2 dB before").arg(p.deviationAfterDb).arg(p.deviationBeforeDb)));
+        p.shortfallAfterDb < 0.01 && p.shortfallAfterDb <= p.shortfallBeforeDb,
+        qPrintable(
+            QString("%1 dB short after, %2 dB before").arg(p.shortfallAfterDb).arg(p.shortfallBeforeDb)));
     // The same input gives the same answer.
     const pairAlignment again = alignPair(low, high, grid, kCrossoverHz);
     QCOMPARE(again.a.delayMs, p.a.delayMs);
@@ -295,7 +306,8 @@ void tst_delayproposal::pairOnTheAmplifiersCrossover()
     QVERIFY2(std::abs(p.a.delayMs - 0.37) < 0.02 && p.b.delayMs == 0.0,
              qPrintable(QString("%1 and %2 ms").arg(p.a.delayMs).arg(p.b.delayMs)));
     QVERIFY(p.b.inverted);
-    QVERIFY(p.deviationAfterDb < 0.1);
+    QVERIFY2(p.rippleAfterDb < 0.1 && p.rippleBeforeDb > 1,
+             qPrintable(QString("%1 dB").arg(p.rippleAfterDb)));
     QCOMPARE(p.first, lowM.first);
     QCOMPARE(p.before.size(), grid.size());
 }
@@ -307,10 +319,9 @@ void tst_delayproposal::pairRefusals_data()
     QTest::addColumn<double>("crossoverHz");
     QTest::addColumn<proposalProblem>("problem");
     QTest::addColumn<QString>("message");
-    // The amplifier's pair sums flattest with the low channel 0.37 ms later, or a step or two more (its
-    // sections are designed at two sampling rates): past 10 ms either way.
     QTest::addRow("needs more than the window holds")
-        << 9.9f << false << 1000.0 << proposalProblem::BeyondRange << QString("channel 1 would need 10.");
+        << 9.9f << false << 1000.0 << proposalProblem::BeyondRange
+        << QString("channel 1 would need 10.27 ms of delay");
     QTest::addRow("one of the pair muted")
         << 0.0f << true << 1000.0 << proposalProblem::SilentChannel << QString("channel 1 gives nothing");
     QTest::addRow("crossover beyond the grid")

@@ -15,6 +15,9 @@ const double kNeperPerDb = std::log(10.0) / 20;
 constexpr std::size_t kSearchPoints = 512;
 constexpr double kSearchStepMs = 0.01;
 constexpr double kSearchStepsPerCycle = 8;
+// The shortest step the search takes: a measurement that reaches far past the audio band is searched as
+// finely as one that ends here, so its length never sets the cost.
+constexpr double kSearchFinestHz = 24000.0;
 
 double wrapped(double rad)
 {
@@ -97,7 +100,8 @@ double coherentDelay(const std::vector<double> &hz, const std::vector<double> &r
 {
     const std::vector<std::size_t> pts = spread(hz, first, last);
     const double low = kArrivalSearchLowMs / 1000, high = kArrivalSearchHighMs / 1000;
-    const double step = std::min(kSearchStepMs / 1000, 1 / (kSearchStepsPerCycle * hz[last - 1]));
+    const double step =
+        std::min(kSearchStepMs / 1000, 1 / (kSearchStepsPerCycle * std::min(hz[last - 1], kSearchFinestHz)));
     const long steps = long(std::ceil((high - low) / step));
     std::vector<cplx> p(pts.size()), turn(pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) {

@@ -54,8 +54,6 @@ std::string proposalRefusal::text() const
         return "the crossover's band holds too few known points to align the pair";
     case proposalProblem::SilentChannel:
         return channelName(channel) + " gives nothing around the crossover (muted?)";
-    case proposalProblem::NoAlignment:
-        return "the pair cancels around the crossover whatever the delay and polarity";
     }
     return {};
 }

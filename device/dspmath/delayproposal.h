@@ -36,7 +36,6 @@ enum class proposalProblem {
     BeyondRange,   // the proposal needs more delay than the delay window holds
     TooFewPoints,  // the crossover's band holds too few known points of the grid
     SilentChannel, // one of a pair gives nothing over the band (muted)
-    NoAlignment,   // every timing of the pair cancels over the band
 };
 
 struct proposalRefusal {

@@ -102,41 +102,35 @@ pairAlignment alignPair(const pairInput &a, const pairInput &b, const chainGrid 
     for (std::size_t k = 0; k < band.size(); ++k)
         ideal[k] = magnitudeDb(std::abs(a.untimed[band[k]]) + std::abs(b.untimed[band[k]]));
     const bool invertA = a.timing.inverted;
-    auto flatness = [&](const candidate &c, double *loss) {
-        double lost = 0;
+    // Fills `level` with the sum's level over the band and gives its RMS shortfall from the ideal.
+    auto shortfall = [&](const candidate &c) {
+        double sq = 0;
         for (std::size_t k = 0; k < band.size(); ++k) {
             const std::size_t i = band[k];
             level[k] = magnitudeDb(
                 pairSum(a.untimed[i], b.untimed[i], grid.hz(i), c.delayA, invertA, c.delayB, c.invertB));
-            lost += level[k] - ideal[k];
+            sq += (level[k] - ideal[k]) * (level[k] - ideal[k]);
         }
-        *loss = lost / double(band.size());
-        return deviation(level);
+        return std::sqrt(sq / double(band.size()));
     };
 
-    bool found = false;
-    candidate best{};
-    double bestFlatness = 0;
+    const candidate now{a.timing.delayMs, b.timing.delayMs, b.timing.inverted};
+    candidate best = now;
+    double bestShortfall = shortfall(now);
     for (int m = 0; m <= kShiftSteps; ++m) {
         for (int steps : {m, -m}) {
             if (m == 0 && steps < 0)
                 continue;
             for (bool invertB : {b.timing.inverted, !b.timing.inverted}) {
                 const candidate c = realise(a.timing, b.timing, steps, invertB);
-                double loss = 0;
-                const double f = flatness(c, &loss);
-                if (loss < kPairCancellationDb)
-                    continue;
-                if (!found || f < bestFlatness - kTieDb) {
-                    found = true;
+                const double s = shortfall(c);
+                if (s < bestShortfall - kTieDb) {
                     best = c;
-                    bestFlatness = f;
+                    bestShortfall = s;
                 }
             }
         }
     }
-    if (!found)
-        return refusedWith(a, b, proposalProblem::NoAlignment, -1, 0);
     if (best.delayA > kDelayMaxMs)
         return refusedWith(a, b, proposalProblem::BeyondRange, a.channel, best.delayA);
     if (best.delayB > kDelayMaxMs)
@@ -146,10 +140,10 @@ pairAlignment alignPair(const pairInput &a, const pairInput &b, const chainGrid 
     p.a = {best.delayA, invertA};
     p.b = {best.delayB, best.invertB};
     p.shiftMs = (best.delayB - best.delayA) - (b.timing.delayMs - a.timing.delayMs);
-    double loss = 0;
-    const candidate now{a.timing.delayMs, b.timing.delayMs, b.timing.inverted};
-    p.deviationBeforeDb = flatness(now, &loss);
-    p.deviationAfterDb = bestFlatness;
+    p.shortfallBeforeDb = shortfall(now);
+    p.rippleBeforeDb = deviation(level);
+    p.shortfallAfterDb = shortfall(best);
+    p.rippleAfterDb = deviation(level);
     p.first = first;
     p.last = last;
     p.before.assign(grid.size(), cplx(0, 0));

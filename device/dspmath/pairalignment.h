@@ -4,12 +4,14 @@
 // have now, in the amplifier's 0.01 ms steps) and the polarity of the second that make their sum
 // flattest from an octave below the crossover frequency to an octave above it.
 //
-// Flattest: the smallest RMS deviation of the sum's level (dB) from its own mean over that band, the
-// points of the grid weighing equally. A timing that flattens the sum by cancelling it is no alignment:
-// one whose sum lies on average more than kPairCancellationDb below the two levels added in phase
-// (|a| + |b|) is passed over. All 301 shifts are tried with both polarities, the current timing first
-// and then the nearer shifts, so of equally flat timings the one that changes least wins, and the same
-// input always gives the same answer.
+// Flattest: the smallest RMS deviation of the sum's level (dB) from the pair's ideal, the two levels
+// added in phase (|a| + |b|), over that band, the points of the grid weighing equally. A pair that can
+// sum flat (the Linkwitz-Riley families) sums flattest exactly there. Measured against its own mean
+// instead, a sum would score best when it cancels evenly to almost nothing, and a comb filter would be
+// proposed to straighten two speakers' own tilt; against the ideal neither can happen. (A Butterworth
+// pair keeps the rise its ideal has: a delay is no cure for the family.) All 301 shifts are tried with
+// both polarities, the current timing first and then the nearer shifts, so of equally flat timings the
+// one that changes least wins, and the same input always gives the same answer.
 //
 // The amplifier's delays are 0 ms or more, so a shift is made where it costs least: the second
 // channel's delay moves by the shift while it stays at or above 0; past that it goes to 0 and the first
@@ -29,7 +31,6 @@
 
 constexpr double kPairSearchMs = 1.5;
 constexpr double kPairBandOctaves = 1.0; // each side of the crossover frequency
-constexpr double kPairCancellationDb = -6.0;
 constexpr int kPairMinPoints = 8;
 
 struct pairTiming {
@@ -55,8 +56,10 @@ struct pairAlignment {
     proposalRefusal refusal;
     pairTiming a, b;              // the proposed timing; the present one when refused
     double shiftMs = 0;           // how much later b plays relative to a than before
-    double deviationBeforeDb = 0; // RMS deviation of the sum's level from its mean over the band
-    double deviationAfterDb = 0;
+    double shortfallBeforeDb = 0; // RMS deviation from the pair's ideal over the band (what is minimised)
+    double shortfallAfterDb = 0;
+    double rippleBeforeDb = 0; // RMS deviation of the sum's level from its own mean over the band
+    double rippleAfterDb = 0;
     std::vector<cplx> before; // the pair's sum on the grid, present timing (zeros where unknown)
     std::vector<cplx> after;  // and proposed timing
     std::size_t first = 0;    // where both curves are known

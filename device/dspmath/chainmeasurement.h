@@ -25,7 +25,7 @@
 // from the phase: the excess phase (measured phase less the minimum phase of the measured magnitude) is
 // what the delay makes of it, -360 f t degrees. The t whose removal leaves the excess phase most alike
 // over the speaker's band (largest |sum of e^{j(excess + 2 pi f t)}|, a search that needs no unwrapping)
-// is refined by a least-squares line through the unwrapped remainder.
+// is refined by a least-squares line through what it leaves, wrapped around its common angle.
 
 #include "dspmath/chainresponse.h"
 

@@ -202,21 +202,31 @@ void tst_chain::graphAgreement()
     c.eq_bypass = bypass ? 1.0f : 0.0f;
     const tvam_outchn record = c; // the graph writes the crossovers' fixed fields back
     const graphCurve graph(&c);
-    const std::vector<cplx> h = channelFilters(record, chainGrid(graph.hz));
-    double worst = 0;
-    size_t at = 0;
-    for (size_t i = 0; i < h.size(); ++i) {
-        const double diff = std::abs(magnitudeDb(h[i]) - graph.db[i]);
-        if (diff > worst) {
-            worst = diff;
-            at = i;
+    const chainGrid grid(graph.hz);
+    // The channel's filters, and the one filter alone where it is all the channel has (the bypass is
+    // the channel's, not the filter's).
+    std::vector<std::pair<const char *, std::vector<cplx>>> curves{{"channel", channelFilters(record, grid)}};
+    if (filter != kBusyChannel && !bypass)
+        curves.push_back({"filter", filterResponse(filterOf(c, filter), filter, grid)});
+    for (const auto &curve : curves) {
+        const std::vector<cplx> &h = curve.second;
+        double worst = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < h.size(); ++i) {
+            const double diff = std::abs(magnitudeDb(h[i]) - graph.db[i]);
+            if (diff > worst) {
+                worst = diff;
+                at = i;
+            }
         }
+        QVERIFY2(worst < 0.01,
+                 qPrintable(QString("%1: %2 dB apart at %3 Hz (%4 dB against the graph's %5 dB)")
+                                .arg(curve.first)
+                                .arg(worst)
+                                .arg(graph.hz[at])
+                                .arg(magnitudeDb(h[at]))
+                                .arg(graph.db[at])));
     }
-    QVERIFY2(worst < 0.01, qPrintable(QString("%1 dB apart at %2 Hz (%3 dB against the graph's %4 dB)")
-                                          .arg(worst)
-                                          .arg(graph.hz[at])
-                                          .arg(magnitudeDb(h[at]))
-                                          .arg(graph.db[at])));
 }
 
 void tst_chain::channelNumbers_data()

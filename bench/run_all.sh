@@ -68,6 +68,7 @@ export QT_QPA_PLATFORM=offscreen
 transport=$(grab bench_transport)
 sync=$(grab bench_sync "$runs")
 math=$(grab bench_filtermath)
+chain=$(grab bench_chain)
 paint=$(grab bench_eqpaint)
 
 row() { printf '%-50s %-12s %-12s %-34s %s\n' "$@"; }
@@ -105,6 +106,11 @@ row "EQ drag step" "$drag ms" "" "at most 0.3 ms" "$verdict"
 refresh=$(sed -n 's/^full refresh of 12 channels: \([0-9.]*\) ms.*/\1/p' <<<"$math")
 check "$refresh" 30
 row "EQ full refresh, 12 channels" "$refresh ms" "" "at most 30 ms" "$verdict"
+edit=$(sed -n 's/^chain edit and sum: \([0-9.]*\) ms.*/\1/p' <<<"$chain")
+check "$edit" 16
+row "summed view: one edit and the sum, 12 x 2000" "$edit ms" "" "at most 16 ms (a frame)" "$verdict"
+row "  a measurement attached (minimum phase)" "$(sed -n 's/^measurement attached: \([0-9.]*\) ms.*/\1/p' <<<"$chain") ms" "" "" ""
+row "  a crossover pair aligned" "$(sed -n 's/^crossover pair aligned: \([0-9.]*\) ms.*/\1/p' <<<"$chain") ms" "" "" ""
 fresh=$(sed -n 's/^paint with new content: \([0-9.]*\) ms.*/\1/p' <<<"$paint")
 check "$fresh" 5
 row "EQ paint, new content" "$fresh ms" "" "at most 5 ms" "$verdict"

@@ -28,6 +28,9 @@ constexpr float kMasterLevelMin = -40.0f; // the master volume
 constexpr float kMasterLevelMax = 6.0f;
 constexpr float kDelayMinMs = 0.0f;
 constexpr float kDelayMaxMs = 10.0f;
+constexpr double kDelayStepMs = 0.01; // the delay window's step; delay proposals keep to it too
+// Sound travels 340 m/s: 34 cm per millisecond (the delay window's centimetres, the distance proposals).
+constexpr double kSpeedOfSoundMps = 340.0;
 constexpr int kPhaseMin = 0; // degrees; the strip's button toggles between the two ends
 constexpr int kPhaseMax = 180;
 constexpr float kLevelRepaired = -6.0f;

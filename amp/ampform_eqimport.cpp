@@ -12,6 +12,7 @@
 #include "menuindex.h"
 #include "storage/linktables.h"
 #include "tuning/eqimport.h"
+#include "tuning/listedlines.h"
 
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -21,8 +22,6 @@ namespace {
 
 const char *const kFileFilter = "*.txt;;*";
 const QString kHistoryKey = QStringLiteral("eqimport");
-// A file of a hundred lines past the last band would make a message box taller than the screen.
-constexpr int kListedProblems = 10;
 
 QString text(const char *key)
 {
@@ -64,10 +63,9 @@ QString problemLine(const eqimport::problem &p)
 void tellRefused(QWidget *parent, const QVector<eqimport::problem> &problems)
 {
     QStringList lines;
-    for (int i = 0; i < problems.size() && i < kListedProblems; ++i)
-        lines << problemLine(problems.at(i));
-    if (problems.size() > kListedProblems)
-        lines << text("eqimport.more").arg(problems.size() - kListedProblems);
+    for (const eqimport::problem &p : problems)
+        lines << problemLine(p);
+    lines = listedlines::cut(lines, text("eqimport.more"));
     dialogs::message(parent, dialogs::Kind::Warning, text("eqimport.title"),
                      text("eqimport.refused") + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }

@@ -229,6 +229,16 @@ const langtables::Entry kEnglish[] = {
     {"eqimport.badLine", "the filter cannot be read (%1)"},
     {"eqimport.missing", "the filter has no %1"},
     {"eqimport.outOfRange", "a value is out of the bands' range (%1)"},
+    // Values no editor of the console produces, refused.
+    {"sound.fileRefused", "Nothing was loaded: the file holds values the console's editors cannot produce."},
+    {"sound.sendRefused", "Nothing was sent: the tuning holds values the console's editors cannot produce."},
+    {"sound.preset", "Preset %1"},
+    {"sound.channel", "Channel %1"},
+    {"sound.gain", "Gain"},
+    {"sound.filterType", "Filter type"},
+    {"sound.line", "%1: %2 is %3, allowed %4"},
+    {"sound.whole", "whole numbers %1 … %2"},
+    {"sound.finite", "a finite number"},
 };
 
 } // namespace

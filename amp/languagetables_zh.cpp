@@ -230,6 +230,16 @@ const langtables::Entry kChinese[] = {
     {"eqimport.badLine", "无法读取该滤波器（%1）"},
     {"eqimport.missing", "该滤波器缺少 %1"},
     {"eqimport.outOfRange", "数值超出频段范围（%1）"},
+    // 本软件编辑器无法产生的数值，拒绝。
+    {"sound.fileRefused", "未载入任何内容：文件中含有本软件编辑器无法产生的数值。"},
+    {"sound.sendRefused", "未发送任何内容：该调音中含有本软件编辑器无法产生的数值。"},
+    {"sound.preset", "预设 %1"},
+    {"sound.channel", "通道 %1"},
+    {"sound.gain", "增益"},
+    {"sound.filterType", "滤波器类型"},
+    {"sound.line", "%1：%2 为 %3，允许 %4"},
+    {"sound.whole", "整数 %1 … %2"},
+    {"sound.finite", "有限数值"},
 };
 
 } // namespace

@@ -18,7 +18,8 @@ commands:
   preset save N FILE.amp      preset N into a single-scene file
   preset load FILE.amp N      a single-scene file into preset N, then recall it
   set KEY=VALUE ...           live edits, e.g. ch3.level=-6 ch3.band5.gain=-2.5 source=bluetooth
-  apply FILE.json             bring the amplifier to a tuning in the dump format, sending what differs
+  apply FILE.json [--other-model]
+                              bring the amplifier to a tuning in the dump format, sending what differs
   eq import FILE --channel N [--dry-run]
                               measured EQ filters into a channel's bands
 
@@ -90,11 +91,14 @@ QString commandHelp(const QString &command)
         return setHelp();
     if (command == QLatin1String("apply"))
         return QStringLiteral(
-            "usage: sorvanti-cli apply FILE.json\n\n"
+            "usage: sorvanti-cli apply FILE.json [--other-model]\n\n"
             "Brings the amplifier to the tuning in FILE (the format 'dump' writes), sending\n"
             "only the commands for what differs. FILE may hold only the fields to change.\n"
             "Fields no command sets (reserved words, model, version, preset bookkeeping) are\n"
-            "left as the amplifier has them.\n");
+            "left as the amplifier has them. Every value the commands would carry must be\n"
+            "one the console's editors can produce, and the reserved words they carry must\n"
+            "stay as the amplifier has them; otherwise nothing is sent. A FILE whose modelId\n"
+            "is not the amplifier's is refused unless --other-model is given.\n");
     if (command == QLatin1String("eq"))
         return QStringLiteral(
                    "usage: sorvanti-cli eq import FILE --channel N [--dry-run]\n\n"

@@ -27,6 +27,8 @@ bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
             o.raw = true;
         else if (a == QLatin1String("--dry-run"))
             o.dryRun = true;
+        else if (a == QLatin1String("--other-model"))
+            o.otherModel = true;
         else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
             if (!value(&o.output))
                 return false;

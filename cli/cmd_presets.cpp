@@ -6,6 +6,7 @@
 
 #include "presets/mscenesmanager_com.h"
 #include "presets/scenefiles.h"
+#include "tuning/soundvalues.h"
 #include "usbctrl/deviceinfo.h"
 
 #include <QDir>
@@ -42,14 +43,29 @@ int slotCountOf(const cliSession &session)
 }
 
 // A file's levels get the check an image from the amplifier gets before they reach a preset slot, as
-// in the scene window: the amplifier plays a recalled slot as it is.
-void repairLevels(cliReport &report, tvam_scene *scene, const QString &what)
+// in the scene window: the amplifier plays a recalled slot as it is. The words the graph rewrites
+// whenever it draws a filter take the values it writes.
+void repairScene(cliReport &report, tvam_scene *scene, const QString &what)
 {
+    if (const int drawn = soundvalues::repairDrawnValues(scene))
+        report.note(QStringLiteral("%1: %2 filter types or crossover gains set to the values the console "
+                                   "writes")
+                        .arg(what)
+                        .arg(drawn));
     for (int ci : repairChannelLevels(scene))
         report.note(QStringLiteral("%1: channel %2's level was out of range and is set to %3 dB")
                         .arg(what)
                         .arg(ci + 1)
                         .arg(double(kLevelRepaired)));
+}
+
+// After the repairs, a scene that still holds a value no editor produces goes nowhere.
+int refuseUnsound(cliReport &report, const QString &path, const QVector<soundvalues::problem> &problems)
+{
+    return report.fail(kExitRefused,
+                       QStringLiteral("%1 holds values the console's editors do not allow; nothing was sent")
+                           .arg(fileText(path)),
+                       soundvalues::textLines(problems));
 }
 
 // The preset number N of a command line, checked against the amplifier's slots (and, when `stored`,
@@ -119,7 +135,6 @@ int presetLoad(cliContext &c, cliSession &session, mScenesManager_com &com, tvam
         return code;
     if (const int served = session.requireServiced())
         return served;
-    repairLevels(c.report, scene, fileText(c.opt.words.at(2)));
     session.progress().begin(QStringLiteral("writing preset %1").arg(n + 1));
     const bool written = com.WritePreset(n, scene);
     session.progress().end();
@@ -197,11 +212,18 @@ int cmdRestore(cliContext &c)
         return code;
     if (const int code = session.requireServiced())
         return code;
-    for (int n = 0; n < scenefiles::kAllScenesRecords; ++n)
-        repairLevels(c.report, &block->scenes[n], QStringLiteral("preset %1 of the file").arg(n + 1));
+    // Only the presets this amplifier takes are written; one unsound value among them refuses them all.
+    const QVector<int> targets = scenefiles::slotsToLoad(*block, slotCountOf(session));
+    QVector<soundvalues::problem> problems;
+    for (int n : targets) {
+        repairScene(c.report, &block->scenes[n], QStringLiteral("preset %1 of the file").arg(n + 1));
+        problems += soundvalues::sceneProblems(block->scenes[n], n);
+    }
+    if (!problems.isEmpty())
+        return refuseUnsound(c.report, path, problems);
     mScenesManager_com com;
     QVector<int> written, failed;
-    for (int n : scenefiles::slotsToLoad(*block, slotCountOf(session))) {
+    for (int n : targets) {
         session.progress().begin(QStringLiteral("writing preset %1").arg(n + 1));
         (com.WritePreset(n, &block->scenes[n]) ? written : failed) << n;
         session.progress().end();
@@ -237,6 +259,12 @@ int cmdPreset(cliContext &c)
         return c.report.fail(kExitRefused, QStringLiteral("%1 is no single-scene file (%2 bytes)")
                                                .arg(fileText(c.opt.words.at(2)))
                                                .arg(scenefiles::kSceneFileBytes));
+    if (load) {
+        repairScene(c.report, &scene, fileText(c.opt.words.at(2)));
+        const QVector<soundvalues::problem> problems = soundvalues::sceneProblems(scene);
+        if (!problems.isEmpty())
+            return refuseUnsound(c.report, c.opt.words.at(2), problems);
+    }
     cliSession session(c.env, c.report, c.err, c.opt.demo);
     if (const int code = session.open())
         return code;

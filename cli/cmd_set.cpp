@@ -6,6 +6,7 @@
 #include "storage/linktables.h"
 #include "tuning/eqimport.h"
 #include "tuning/liveedit.h"
+#include "tuning/soundvalues.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -88,6 +89,14 @@ int cmdSet(cliContext &c)
         commands += liveedit::apply(e, &state, !c.opt.noLinks);
         keys.append(e.key);
     }
+    // The keys only take what the editors allow, but a command carries the whole record, and the
+    // amplifier may hold a word in it no editor would have written.
+    const QVector<soundvalues::problem> unsound = soundvalues::commandProblems(commands);
+    if (!unsound.isEmpty())
+        return c.report.fail(kExitRefused,
+                             QStringLiteral("the edits would send values the console's editors do not allow; "
+                                            "nothing was sent"),
+                             soundvalues::textLines(unsound));
     if (const int code = session.send(commands, QStringLiteral("every edit")))
         return code;
     c.report.set(QStringLiteral("edits"), keys);
@@ -141,7 +150,14 @@ int cmdEq(cliContext &c)
     const QVector<int> tied = c.opt.noLinks ? QVector<int>() : eqTiedChannels(ci);
     for (int i : tied)
         eqimport::copyBands(&wanted.param, ci, i);
-    const QVector<paramCommand> commands = tuningCommands(held, wanted, session.outputs());
+    QVector<soundvalues::problem> unsound;
+    const QVector<paramCommand> commands = tuningCommands(held, wanted, session.outputs(), &unsound);
+    if (!unsound.isEmpty())
+        return c.report.fail(
+            kExitRefused,
+            QStringLiteral("the bands would carry values the console's editors do not allow; "
+                           "nothing was sent"),
+            soundvalues::textLines(unsound));
     if (held.param.scene.outchn[ci].eq_bypass != 0.0f)
         c.report.note(
             QStringLiteral("channel %1's EQ is bypassed: its bands do not play until the bypass is off")

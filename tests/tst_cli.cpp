@@ -66,6 +66,7 @@ private slots:
     void applyPartialFile();
     void applyRefusals_data();
     void applyRefusals();
+    void applyOtherModel();
     void rawDump();
     void consoleGuard();
     void claimKeepsConsoleOut();
@@ -217,6 +218,10 @@ void tst_cli::applyRefusals_data()
     QTest::addRow("master above +6 dB") << head + R"("sys": {"vol_output": 7}})" << true;
     QTest::addRow("no such source") << head + R"("sys": {"inSrc": 7}})" << true;
     QTest::addRow("level that is no number") << head + R"("scene": {"outchn": [{"volOut": "nan"}]}})" << true;
+    QTest::addRow("written for another model") << head + R"("sys": {"modelId": 1208001329}})" << true;
+    QTest::addRow("reserved word the speaker command carries")
+        << head + R"("scene": {"outchn": [{"channelNameExt": 7}]}})" << true;
+    QTest::addRow("reserved word of the sub record") << head + R"("w5": {"reserved4": [1, 0, 0]}})" << true;
 }
 
 void tst_cli::applyRefusals()
@@ -233,6 +238,29 @@ void tst_cli::applyRefusals()
     QCOMPARE(amp->requestCount() > 0, amplifierRead);
     QCOMPARE(changingRequests(*amp), 0);
     QVERIFY(bytesOf(amp->image()) == bytesOf(before));
+}
+
+// A tuning of another model is refused, naming both models, unless the script says it means it.
+void tst_cli::applyOtherModel()
+{
+    auto amp = demoTunedAmp(kPidWholeImage);
+    const QString file = pathIn("other.json");
+    QVERIFY(writeRaw(file, R"({"format": "sorvanti-tuning", "formatVersion": 1,
+                              "sys": {"modelId": 1208001329},
+                              "scene": {"outchn": [{"channel": 3, "volOut": -6}]}})"));
+    const cliResult refused = runCliWith({QStringLiteral("apply"), file});
+    QCOMPARE(refused.code, kExitRefused);
+    QVERIFY2(refused.err.contains(QStringLiteral("0x4800A331")) &&
+                 refused.err.contains(QStringLiteral("0x6A00A331")) &&
+                 refused.err.contains(QStringLiteral("--other-model")),
+             qPrintable(refused.err));
+    QCOMPARE(changingRequests(*amp), 0);
+
+    const cliResult taken = runCliWith({QStringLiteral("apply"), file, QStringLiteral("--other-model")});
+    QCOMPARE(taken.code, kExitOk);
+    QCOMPARE(int(parameterRequestsOf(*amp).size()), 1);
+    QCOMPARE(amp->image().scene.outchn[2].volOut, -6.0f);
+    QCOMPARE(amp->image().sys.modelId, 0x6A00A331u);
 }
 
 void tst_cli::rawDump()

@@ -104,6 +104,7 @@ private slots:
     void eqImport();
     void eqImportRefusals_data();
     void eqImportRefusals();
+    void amplifiersOwnUnsoundWordStaysThere();
 
 private:
     void initTest() override;
@@ -258,6 +259,7 @@ void tst_cli_set::badKeysAndValues_data()
                                         "ch13.level=-1",
                                         "chx.level=-1",
                                         "ch3.mute=maybe",
+                                        "ch3.phase=90",
                                         "ch3.phase=90.5",
                                         "ch3.phase=181",
                                         "ch3.phase=-1",
@@ -456,6 +458,27 @@ void tst_cli_set::eqImportRefusals()
     QVERIFY(!r.err.isEmpty());
     QCOMPARE(amp->requestCount() > 0, amplifierRead);
     QCOMPARE(changingRequests(*amp), 0);
+}
+
+// A command carries a whole record: where the amplifier holds a word no editor writes (here band 15's
+// type), an edit of that band would send it back, so neither a key nor an import sends anything.
+void tst_cli_set::amplifiersOwnUnsoundWordStaysThere()
+{
+    auto amp = demoTunedAmp(kPidWholeImage);
+    tvam_param image = amp->image();
+    image.scene.outchn[2].peq[14].type = 2.0f;
+    amp->setImage(image);
+    const QString file = pathIn("measured.txt");
+    QVERIFY(writeRaw(file, "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 2\n"));
+    for (const QStringList &args :
+         {QStringList{"set", "ch3.band15.gain=1"}, QStringList{"eq", "import", file, "--channel", "3"}}) {
+        const cliResult r = runCliWith(args);
+        QCOMPARE(r.code, kExitRefused);
+        QVERIFY2(r.err.contains(QStringLiteral("channel 3, band 15: type is 2, allowed 0")),
+                 qPrintable(r.err));
+        QCOMPARE(changingRequests(*amp), 0);
+        QVERIFY(bytesOf(amp->image()) == bytesOf(image));
+    }
 }
 
 SORVANTI_TEST_GUILESS_MAIN(tst_cli_set)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kDbPerSlopeStep = 6;
 
-enum class valueKind { Number, WholeNumber, Flag, Slope, Family, SourceName };
+enum class valueKind { Number, Ends, Flag, Slope, Family, SourceName };
 
 struct rule {
     target what;
@@ -26,12 +26,13 @@ struct rule {
     const char *unit;
 };
 
-// What each control allows: the channel strip (level, mute, phase), the delay window (delay and phase
-// in whole degrees), the band editors, the crossover editor, the master volume and mute, the source.
+// What each control allows: the channel strip (level, mute, phase), the delay window (delay and phase),
+// the band editors, the crossover editor, the master volume and mute, the source.
 const rule kChannelRules[] = {
     {target::Level, "level", valueKind::Number, kLevelMin, kLevelMax, "dB"},
     {target::Mute, "mute", valueKind::Flag, 0, 1, ""},
-    {target::Phase, "phase", valueKind::WholeNumber, float(kPhaseMin), float(kPhaseMax), "degrees"},
+    // The phase button and the delay window's spin box know two phases only, the ends of the range.
+    {target::Phase, "phase", valueKind::Ends, float(kPhaseMin), float(kPhaseMax), "degrees"},
     {target::Delay, "delay", valueKind::Number, kDelayMinMs, kDelayMaxMs, "ms"},
 };
 const rule kBandRules[] = {
@@ -115,9 +116,8 @@ QString allowedText(const rule &r)
     case valueKind::Number:
         return QStringLiteral("a number from %1 to %2%3")
             .arg(numberText(r.minimum), numberText(r.maximum), unit);
-    case valueKind::WholeNumber:
-        return QStringLiteral("a whole number from %1 to %2%3")
-            .arg(numberText(r.minimum), numberText(r.maximum), unit);
+    case valueKind::Ends:
+        return QStringLiteral("%1 or %2%3").arg(numberText(r.minimum), numberText(r.maximum), unit);
     case valueKind::Flag:
         return QStringLiteral("on or off");
     case valueKind::Slope:
@@ -160,8 +160,8 @@ bool readValue(const rule &r, const QString &text, float *value)
             return false;
         *value = float(v / kDbPerSlopeStep);
         return true;
-    case valueKind::WholeNumber:
-        if (!readNumber(text, &v) || v != std::floor(v))
+    case valueKind::Ends:
+        if (!readNumber(text, &v) || (float(v) != r.minimum && float(v) != r.maximum))
             return false;
         break;
     case valueKind::Number:

@@ -41,6 +41,11 @@ constexpr float kHpfType = 3.0f;
 constexpr float kLpfType = 4.0f;
 constexpr float kDefaultBandQ = 3.3f;
 constexpr uint32_t kW5Tag = 0x20220413;
+// The router's speaker-position list, "not used" (0) first: the ids a channelNameId may hold.
+constexpr int kSpeakerPositions = 25;
+// The sub gains the top bar's gain list stands for, "OFF" first: the only gain sent with the sub off.
+constexpr float kSubGainSteps[] = {0.0f, 0.3f, 0.5f, 0.8f, 1.0f};
+constexpr int kSubGainChoices = int(sizeof(kSubGainSteps) / sizeof(kSubGainSteps[0]));
 
 enum InputSource { SrcHighLevel = 0, SrcLowLevel = 1, SrcBluetooth = 2, SrcOptical = 3, SrcPlayer = 4 };
 

@@ -1,0 +1,478 @@
+#include "tuning/measurement.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringView>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace measurement {
+
+namespace {
+
+const QChar kMissing(QLatin1Char('?'));
+// The longest field read as a number; anything longer is no number a measurement writes.
+constexpr int kMaxNumberChars = 64;
+constexpr double kMsPerSecond = 1000.0;
+constexpr double kMsPerMicrosecond = 0.001;
+
+// Column names, lower case, as far as their leading letters go ("Freq(Hz)" is "freq").
+const QStringList kFreqNames = {QStringLiteral("frequency"), QStringLiteral("freq"), QStringLiteral("hz"),
+                                QStringLiteral("f")};
+// The raw column before any smoothed one a program adds beside it.
+const QStringList kLevelNames = {QStringLiteral("raw"), QStringLiteral("spl"),   QStringLiteral("magnitude"),
+                                 QStringLiteral("mag"), QStringLiteral("level"), QStringLiteral("db")};
+const QString kPhaseName = QStringLiteral("phase");
+
+// "Delay 0.25 ms", "delay: 1,2 s" and "Delay (ms) = 0.25".
+const QRegularExpression kDelayAfter(
+    QStringLiteral("delay[^0-9+\\-]*([-+]?\\d+(?:[.,]\\d+)?(?:e[-+]?\\d+)?)\\s*(ms|s|us|\\x{00B5}s)\\b"),
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+const QRegularExpression kDelayBefore(QStringLiteral("delay\\s*[(\\[]\\s*(ms|s|us|\\x{00B5}s)\\s*[)\\]]\\s*[:"
+                                                     "=]?\\s*([-+]?\\d+(?:[.,]\\d+)?(?:e[-+]?\\d+)?)"),
+                                      QRegularExpression::CaseInsensitiveOption |
+                                          QRegularExpression::UseUnicodePropertiesOption);
+
+bool isCommentMark(QChar c)
+{
+    return c == QLatin1Char('*') || c == QLatin1Char('#');
+}
+
+bool startsPoint(QChar c)
+{
+    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+           c == QLatin1Char(',') || c == kMissing;
+}
+
+bool isSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.isSpace();
+}
+
+// Splits a line into fields: runs of blanks separate, and so does one ';' (or ',' when commas separate)
+// with blanks around it; two of those in a row enclose an empty field.
+QVector<QStringView> fieldsOf(QStringView line, bool commaSeparates)
+{
+    QVector<QStringView> fields;
+    auto hard = [commaSeparates](QChar c) {
+        return c == QLatin1Char(';') || (commaSeparates && c == QLatin1Char(','));
+    };
+    const int n = int(line.size());
+    int i = 0;
+    while (i < n && isSpace(line[i]))
+        ++i;
+    while (i < n) {
+        const int start = i;
+        while (i < n && !isSpace(line[i]) && !hard(line[i]))
+            ++i;
+        QStringView field = line.mid(start, i - start);
+        // A spreadsheet may quote its fields.
+        if (field.size() >= 2 && field.front() == QLatin1Char('"') && field.back() == QLatin1Char('"'))
+            field = field.mid(1, field.size() - 2);
+        fields.append(field);
+        while (i < n && isSpace(line[i]))
+            ++i;
+        if (i < n && hard(line[i])) {
+            ++i;
+            while (i < n && isSpace(line[i]))
+                ++i;
+            if (i == n)
+                fields.append(QStringView()); // a separator at the end closes an empty field
+        }
+    }
+    return fields;
+}
+
+bool hasDigitCommaDigit(QStringView line)
+{
+    for (int i = 1; i + 1 < int(line.size()); ++i)
+        if (line[i] == QLatin1Char(',') && line[i - 1].isDigit() && line[i + 1].isDigit())
+            return true;
+    return false;
+}
+
+// A number as the file writes it, with the file's decimal mark; false for anything else, infinities and
+// not-a-number included.
+bool readNumber(QStringView field, bool decimalComma, double *value)
+{
+    if (field.isEmpty() || field.size() > kMaxNumberChars)
+        return false;
+    char text[kMaxNumberChars + 1];
+    int n = 0;
+    for (QChar c : field) {
+        const ushort u = c.unicode();
+        if (u > 0x7f)
+            return false;
+        text[n++] = decimalComma && u == ',' ? '.' : char(u);
+    }
+    const char *begin = text;
+    // from_chars takes no leading '+'.
+    if (*begin == '+' && n > 1 && begin[1] != '-' && begin[1] != '+')
+        ++begin;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(begin, text + n, v);
+    if (ec != std::errc() || end != text + n || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+QString columnName(QStringView token)
+{
+    QString name;
+    for (QChar c : token) {
+        if (c == QLatin1Char('"') && name.isEmpty())
+            continue;
+        if (!c.isLetter())
+            break;
+        name.append(c.toLower());
+    }
+    return name;
+}
+
+struct columns {
+    int freq = 0;
+    int level = 1;
+    int phase = 2;
+    bool named = false; // from a header row: a missing phase column means no phase
+};
+
+// Column indexes from a header row; false when it names no frequency or no level column (`missing` says
+// which, and is empty when the row names neither: then it is no header at all).
+bool readHeader(QStringView line, columns *out, QString *missing)
+{
+    const bool delimited = line.contains(QLatin1Char(',')) || line.contains(QLatin1Char(';')) ||
+                           line.contains(QLatin1Char('\t'));
+    QVector<QStringView> tokens;
+    if (delimited) {
+        // Names may hold spaces ("Frequency (Hz)"): only the delimiters part them.
+        int start = 0;
+        for (int i = 0; i <= int(line.size()); ++i) {
+            if (i == int(line.size()) || line[i] == QLatin1Char(',') || line[i] == QLatin1Char(';') ||
+                line[i] == QLatin1Char('\t')) {
+                tokens.append(line.mid(start, i - start).trimmed());
+                start = i + 1;
+            }
+        }
+    } else {
+        for (QStringView t : fieldsOf(line, false))
+            if (!t.startsWith(QLatin1Char('(')) &&
+                !t.startsWith(QLatin1Char('['))) // a unit of the name before
+                tokens.append(t);
+    }
+    int levelRank = int(kLevelNames.size());
+    columns c;
+    c.freq = c.level = c.phase = -1;
+    c.named = true;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QString name = columnName(tokens.at(i));
+        const int rank = int(kLevelNames.indexOf(name));
+        if (c.freq < 0 && kFreqNames.contains(name))
+            c.freq = i;
+        else if (rank >= 0 && rank < levelRank) {
+            c.level = i;
+            levelRank = rank;
+        } else if (c.phase < 0 && name == kPhaseName)
+            c.phase = i;
+    }
+    if (c.freq < 0 || c.level < 0) {
+        *missing = c.freq < 0 && c.level < 0 ? QString()
+                   : c.freq < 0              ? QStringLiteral("frequency")
+                                             : QStringLiteral("level");
+        return false;
+    }
+    *out = c;
+    return true;
+}
+
+std::optional<double> delayIn(const QString &comment)
+{
+    auto number = [](const QString &text, double *v) {
+        QString t = text;
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        return readNumber(t, false, v);
+    };
+    auto scale = [](const QString &unit) {
+        const QString u = unit.toLower();
+        return u == QLatin1String("ms") ? 1.0 : u == QLatin1String("s") ? kMsPerSecond : kMsPerMicrosecond;
+    };
+    double v = 0;
+    QRegularExpressionMatch m = kDelayAfter.match(comment);
+    if (m.hasMatch() && number(m.captured(1), &v))
+        return v * scale(m.captured(2));
+    m = kDelayBefore.match(comment);
+    if (m.hasMatch() && number(m.captured(2), &v))
+        return v * scale(m.captured(1));
+    return std::nullopt;
+}
+
+enum class lineKind { Blank, Comment, Text, Point };
+
+lineKind kindOf(QStringView trimmed)
+{
+    if (trimmed.isEmpty())
+        return lineKind::Blank;
+    if (isCommentMark(trimmed.front()))
+        return lineKind::Comment;
+    return startsPoint(trimmed.front()) ? lineKind::Point : lineKind::Text;
+}
+
+// The file's one decision about commas, taken from its points.
+struct commaRule {
+    bool decimalComma = false;
+};
+
+commaRule commaRuleOf(const QVector<QStringView> &points)
+{
+    bool anyPoint = false, commaInField = false;
+    for (QStringView line : points) {
+        if (line.contains(QLatin1Char('.'))) {
+            anyPoint = true;
+            break;
+        }
+        if (!commaInField && line.contains(QLatin1Char(','))) {
+            const QVector<QStringView> fields = fieldsOf(line, false);
+            commaInField = fields.size() >= 2 && std::any_of(fields.begin(), fields.end(), [](QStringView f) {
+                               return f.contains(QLatin1Char(','));
+                           });
+        }
+    }
+    return commaRule{!anyPoint && commaInField};
+}
+
+class reader {
+public:
+    explicit reader(const commaRule &rule) : m_rule(rule) {}
+
+    // Reads one point line; false with `error` set when the line is refused.
+    bool readPoint(int lineNo, QStringView line, const columns &cols, result *out)
+    {
+        const QVector<QStringView> fields = fieldsOf(line, !m_rule.decimalComma);
+        if (m_rule.decimalComma && fields.size() < 2 && line.contains(QLatin1Char(',')))
+            return fail(out, lineNo, reason::Ambiguous, line.toString());
+        if (!m_rule.decimalComma && !line.contains(QLatin1Char('.')) && hasDigitCommaDigit(line) &&
+            fieldsOf(line, false).size() >= 2)
+            return fail(out, lineNo, reason::Ambiguous, line.toString());
+        if (fields.size() <= std::max(cols.freq, cols.level))
+            return fail(out, lineNo, reason::TooFewColumns, line.toString());
+        const QStringView freqText = fields.at(cols.freq), levelText = fields.at(cols.level);
+        if (isMissing(freqText) || isMissing(levelText)) {
+            ++out->data.skippedPoints;
+            return true;
+        }
+        double freq = 0, level = 0;
+        if (!readNumber(freqText, m_rule.decimalComma, &freq))
+            return fail(out, lineNo, reason::BadNumber, freqText.toString());
+        if (!readNumber(levelText, m_rule.decimalComma, &level))
+            return fail(out, lineNo, reason::BadNumber, levelText.toString());
+        if (freq < 0)
+            return fail(out, lineNo, reason::BadFrequency, freqText.toString());
+        if (freq == 0) {
+            ++out->data.skippedPoints;
+            return true;
+        }
+        if (!(std::abs(level) <= kMaxAbsDb))
+            return fail(out, lineNo, reason::OutOfBounds, levelText.toString());
+        double phase = 0;
+        bool phaseHere = false;
+        if (cols.phase >= 0 && fields.size() > cols.phase && !isMissing(fields.at(cols.phase))) {
+            const QStringView phaseText = fields.at(cols.phase);
+            if (!readNumber(phaseText, m_rule.decimalComma, &phase))
+                return fail(out, lineNo, reason::BadNumber, phaseText.toString());
+            if (!(std::abs(phase) <= kMaxAbsPhaseDeg))
+                return fail(out, lineNo, reason::OutOfBounds, phaseText.toString());
+            phaseHere = true;
+        }
+        response &r = out->data;
+        if (!r.freqs.empty() && !(freq > r.freqs.back()))
+            return fail(out, lineNo, reason::NotRising,
+                        QStringLiteral("%1 Hz after %2 Hz").arg(freqText.toString()).arg(r.freqs.back()));
+        r.freqs.push_back(freq);
+        r.db.push_back(level);
+        r.phaseDeg.push_back(phase);
+        (phaseHere ? m_withPhase : m_withoutPhase) += 1;
+        return true;
+    }
+
+    // The phase is kept only when every point has one.
+    void finish(response *r) const
+    {
+        if (m_withoutPhase > 0 || m_withPhase == 0) {
+            r->phaseDropped = m_withPhase > 0;
+            r->phaseDeg.clear();
+        }
+    }
+
+private:
+    static bool isMissing(QStringView field)
+    {
+        return field.isEmpty() || (field.size() == 1 && field.front() == kMissing);
+    }
+    static bool fail(result *out, int lineNo, reason why, const QString &detail)
+    {
+        out->error = refusal{lineNo, why, detail};
+        return false;
+    }
+
+    commaRule m_rule;
+    int m_withPhase = 0;
+    int m_withoutPhase = 0;
+};
+
+} // namespace
+
+QString refusal::text() const
+{
+    QString what;
+    switch (why) {
+    case reason::Unreadable:
+        what = QStringLiteral("cannot read the file (%1)").arg(detail);
+        break;
+    case reason::TooLarge:
+        what = QStringLiteral("the file is larger than %1 MiB: no measurement is").arg(kMaxFileBytes >> 20);
+        break;
+    case reason::UnknownLine:
+        what = QStringLiteral("'%1' is no point, and comments start with * or #").arg(detail);
+        break;
+    case reason::NoColumns:
+        what = QStringLiteral("the header row names no %1 column").arg(detail);
+        break;
+    case reason::TooFewColumns:
+        what = QStringLiteral("'%1' has no level").arg(detail);
+        break;
+    case reason::BadNumber:
+        what = QStringLiteral("'%1' is no number").arg(detail);
+        break;
+    case reason::BadFrequency:
+        what = QStringLiteral("the frequency %1 is below 0").arg(detail);
+        break;
+    case reason::OutOfBounds:
+        what = QStringLiteral("%1 is beyond any measurement").arg(detail);
+        break;
+    case reason::NotRising:
+        what = QStringLiteral("the frequencies must rise (%1)").arg(detail);
+        break;
+    case reason::Ambiguous:
+        what = QStringLiteral("'%1': its comma could separate or be a decimal mark").arg(detail);
+        break;
+    case reason::TooFewPoints:
+        what = QStringLiteral("fewer than %1 points between %2 Hz and %3 Hz (%4)")
+                   .arg(kMinPoints)
+                   .arg(kLowestHz)
+                   .arg(kHighestHz)
+                   .arg(detail);
+        break;
+    }
+    return line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(what) : what;
+}
+
+QString decode(const QByteArray &bytes)
+{
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
+    if (bytes.startsWith(utf8Mark))
+        return QString::fromUtf8(bytes.mid(utf8Mark.size()));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QTextCodec *codec = QTextCodec::codecForName("UTF-16");
+        if (codec)
+            return codec->toUnicode(bytes);
+    }
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    const QString text = utf8 ? utf8->toUnicode(bytes.constData(), bytes.size(), &state) : QString();
+    if (utf8 && state.invalidChars == 0 && state.remainingChars == 0)
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+result parse(const QString &text)
+{
+    result out;
+    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    QVector<int> kinds(lines.size());
+    QVector<QStringView> points;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringView trimmed = lines.at(i).trimmed();
+        kinds[i] = int(kindOf(trimmed));
+        if (kinds[i] == int(lineKind::Point))
+            points.append(trimmed);
+    }
+    reader read(commaRuleOf(points));
+    columns cols;
+    bool seenPoint = false, seenHeader = false;
+    for (int i = 0; i < lines.size() && !out.error; ++i) {
+        const QStringView trimmed = lines.at(i).trimmed();
+        const int lineNo = i + 1;
+        switch (lineKind(kinds[i])) {
+        case lineKind::Blank:
+            break;
+        case lineKind::Comment: {
+            const QString comment = trimmed.mid(1).trimmed().toString();
+            if (!out.data.delayMs)
+                out.data.delayMs = delayIn(comment);
+            if (out.data.comments.size() < kMaxComments)
+                out.data.comments << comment;
+            break;
+        }
+        case lineKind::Text: {
+            // Only one header row, and only before the points.
+            if (seenPoint || seenHeader) {
+                out.error = refusal{lineNo, reason::UnknownLine, trimmed.toString()};
+                break;
+            }
+            QString missing;
+            if (!readHeader(trimmed, &cols, &missing))
+                out.error = missing.isEmpty() ? refusal{lineNo, reason::UnknownLine, trimmed.toString()}
+                                              : refusal{lineNo, reason::NoColumns, missing};
+            seenHeader = true;
+            break;
+        }
+        case lineKind::Point:
+            seenPoint = true;
+            read.readPoint(lineNo, trimmed, cols, &out);
+            break;
+        }
+    }
+    if (out.error) {
+        out.data = response();
+        return out;
+    }
+    read.finish(&out.data);
+    const std::vector<double> &f = out.data.freqs;
+    const auto inBand =
+        std::count_if(f.begin(), f.end(), [](double v) { return v >= kLowestHz && v <= kHighestHz; });
+    if (inBand < kMinPoints) {
+        out.error = refusal{0, reason::TooFewPoints, QString::number(inBand)};
+        out.data = response();
+    }
+    return out;
+}
+
+result readFile(const QString &path)
+{
+    result out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.error = refusal{0, reason::Unreadable, file.errorString()};
+        return out;
+    }
+    if (!file.isSequential() && file.size() > kMaxFileBytes) {
+        out.error = refusal{0, reason::TooLarge, QString::number(file.size())};
+        return out;
+    }
+    // One byte past the bound tells a pipe that is too long from one that fits.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        out.error = refusal{0, reason::Unreadable, file.errorString()};
+        return out;
+    }
+    if (bytes.size() > kMaxFileBytes) {
+        out.error = refusal{0, reason::TooLarge, QString::number(bytes.size())};
+        return out;
+    }
+    return parse(decode(bytes));
+}
+
+} // namespace measurement

@@ -5,6 +5,7 @@
 // case's median time).
 
 #include "carresponses.h"
+#include "cputime.h"
 #include "dspmath/eqfit.h"
 #include "dspmath/filtermath.h"
 
@@ -56,16 +57,18 @@ int main()
     std::vector<double> caseTimes;
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     std::printf("%-34s %6s %5s  %-22s %-30s %s\n", "case", "points", "bands", "before rms/max dB",
-                "after rms/max/outside dips dB", "median ms");
+                "after rms/max/outside dips dB", "median ms (CPU)");
     for (const carresponses::carCase &c : carresponses::cases()) {
         const eqfit::request r = requestFor(c);
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         eqfit::result res;
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer t;
+            const double cpuStart = cpuSeconds();
             t.start();
             res = eqfit::fit(r);
             times.push_back(double(t.nsecsElapsed()) / 1e6);
+            cpu.push_back((cpuSeconds() - cpuStart) * 1e3);
         }
         if (!res.ok()) {
             std::printf("%-34s refused (%d)\n", c.name.c_str(), int(res.error));
@@ -76,9 +79,9 @@ int main()
         caseTimes.push_back(ms);
         worstRms = std::max(worstRms, res.after.rmsDb);
         worstMax = std::max(worstMax, res.after.maxOutsideDipsDb);
-        std::printf("%-34s %6zu %5d  %5.2f / %5.2f          %5.2f / %5.2f / %5.2f           %7.1f\n",
+        std::printf("%-34s %6zu %5d  %5.2f / %5.2f          %5.2f / %5.2f / %5.2f           %7.1f (%.1f)\n",
                     c.name.c_str(), r.freqs.size(), res.bandsUsed, res.before.rmsDb, res.before.maxDb,
-                    res.after.rmsDb, res.after.maxDb, res.after.maxOutsideDipsDb, ms);
+                    res.after.rmsDb, res.after.maxDb, res.after.maxOutsideDipsDb, ms, median(cpu));
     }
     const double medianMs = median(caseTimes);
     pass = pass && worstRms <= kRmsBudgetDb && worstMax <= kMaxBudgetDb && medianMs <= kTimeBudgetMs;

@@ -16,16 +16,21 @@ constexpr int kSoloIterations = 12;
 constexpr int kJointIterations = 8;
 constexpr int kFinalIterations = 30;
 constexpr int kGraphicIterations = 40;
+constexpr int kWholeIterations = 4;
 // A joint search of every band after this many new ones.
 constexpr int kJointEvery = 4;
 // A new band must lower the cost by this share, or the place is given up.
 constexpr double kWorthwhile = 1e-3;
+// A place where a band did no good is left alone this far (a fraction of an octave) to either side.
+constexpr double kGiveUpPerOctave = 12.0;
 // Bands whose gain ends below this do too little to keep.
 constexpr double kSmallestGainDb = 0.25;
 // Polishing on the steps: frequency and Q move by these factors (at least one step).
 constexpr double kFreqFactor = 1.0072464122237039; // 2^(1/96)
 constexpr double kQFactor = 1.0905077326652577;    // 2^(1/8)
 constexpr int kPolishPasses = 4;
+// Grids shorter than this are searched whole.
+constexpr size_t kCoarseFrom = 64;
 // The boost cap holds within this, after the steps have rounded the gains.
 constexpr double kCapSlackDb = 0.05;
 
@@ -180,9 +185,36 @@ private:
     double m_cost = 0;
 };
 
-std::vector<fitted> finish(const bandSolver &solver, std::vector<fitted> bands, bool gainsOnly)
+// Every other point of the grid, for the searches: the bands are at most as narrow as the smoothing
+// allows, so half the points still see every feature they can fit, at half the cost. A point counts only
+// if its neighbours do, and bars a boost if one of them does, so that no narrow dip slips between two.
+bandSolver::setup coarser(const bandSolver::setup &s)
 {
-    polisher p(solver, std::move(bands), gainsOnly);
+    const size_t n = s.freqs.size();
+    if (n < kCoarseFrom)
+        return s;
+    bandSolver::setup c = s;
+    c.freqs.clear();
+    c.base.clear();
+    c.weights.clear();
+    c.noBoost.clear();
+    auto weight = [&s](size_t i) { return i < s.weights.size() ? s.weights[i] : 1.0; };
+    auto barred = [&s](size_t i) { return i < s.noBoost.size() && s.noBoost[i]; };
+    for (size_t i = 0; i < n; i += 2) {
+        const size_t lo = i > 0 ? i - 1 : i, hi = std::min(n - 1, i + 1);
+        c.freqs.push_back(s.freqs[i]);
+        c.base.push_back(s.base[i]);
+        c.weights.push_back(std::min({weight(lo), weight(i), weight(hi)}));
+        c.noBoost.push_back(barred(lo) || barred(i) || barred(hi));
+    }
+    return c;
+}
+
+std::vector<fitted> finish(const bandSolver::setup &s, std::vector<fitted> bands, bool gainsOnly)
+{
+    // Judged on the whole grid with the exact model.
+    const bandSolver judge(s);
+    polisher p(judge, std::move(bands), gainsOnly);
     p.polish();
     p.holdCap();
     std::vector<fitted> out;
@@ -194,10 +226,12 @@ std::vector<fitted> finish(const bandSolver &solver, std::vector<fitted> bands, 
 
 } // namespace
 
-std::vector<fitted> parametric(const bandSolver::setup &s, int slots)
+std::vector<fitted> parametric(const bandSolver::setup &fine, int slots)
 {
+    const bandSolver::setup s = coarser(fine);
     bandSolver solver(s);
     const size_t n = s.freqs.size();
+    const double perOctave = n > 1 ? double(n - 1) / std::log2(s.freqs.back() / s.freqs.front()) : 1.0;
     std::vector<bool> givenUp(n, false);
     const bool boosts = s.maxBoostDb > 0;
     const int attempts = 2 * slots + kJointEvery;
@@ -219,14 +253,14 @@ std::vector<fitted> parametric(const bandSolver::setup &s, int slots)
         }
         if (at == n)
             break;
-        const double q = bandSolver::qOfBandwidth(widthAt(d, at, eqfit::kPointsPerOctave));
+        const double q = bandSolver::qOfBandwidth(widthAt(d, at, perOctave));
         const double before = solver.cost();
         const int added = solver.addBand({s.freqs[at], -d[at], q});
         solver.refine({added}, kSoloIterations);
         if (solver.cost() > before * (1 - kWorthwhile)) {
             solver.removeBand(added);
             // Nothing to gain here: leave the neighbourhood alone from now on.
-            const size_t reach = size_t(eqfit::kPointsPerOctave / 12);
+            const size_t reach = size_t(perOctave / kGiveUpPerOctave);
             for (size_t i = at > reach ? at - reach : 0; i < std::min(n, at + reach + 1); ++i)
                 givenUp[i] = true;
             continue;
@@ -242,31 +276,34 @@ std::vector<fitted> parametric(const bandSolver::setup &s, int slots)
             dropped = true;
         }
     }
-    if (dropped)
-        solver.refine({}, kJointIterations);
+    // The last steps on the whole grid, which sees the narrowest features the coarse one passed over.
+    bandSolver whole(fine);
+    for (int b = 0; b < solver.bandCount(); ++b)
+        whole.addBand(solver.bandAt(b));
+    whole.refine({}, dropped ? kJointIterations : kWholeIterations);
 
     std::vector<fitted> bands;
-    for (int b = 0; b < solver.bandCount(); ++b) {
-        const bandSolver::band v = solver.bandAt(b);
+    for (int b = 0; b < whole.bandCount(); ++b) {
+        const bandSolver::band v = whole.bandAt(b);
         fitted f;
         f.freq = eqfit::snapFreq(v.freq);
         f.gain = eqfit::snapGain(v.gain);
         f.q = eqfit::snapQ(v.q);
         bands.push_back(f);
     }
-    return finish(solver, std::move(bands), false);
+    return finish(fine, std::move(bands), false);
 }
 
-std::vector<fitted> graphic(const bandSolver::setup &s, const std::vector<fitted> &bands)
+std::vector<fitted> graphic(const bandSolver::setup &fine, const std::vector<fitted> &bands)
 {
-    bandSolver solver(s);
+    bandSolver solver(coarser(fine));
     for (const fitted &f : bands)
         solver.addBand({f.freq, 0.0, f.q});
     solver.refine({}, kGraphicIterations);
     std::vector<fitted> out = bands;
     for (size_t b = 0; b < out.size(); ++b)
         out[b].gain = eqfit::snapGain(solver.bandAt(int(b)).gain);
-    return finish(solver, std::move(out), true);
+    return finish(fine, std::move(out), true);
 }
 
 } // namespace fitsearch

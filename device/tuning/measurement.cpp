@@ -217,7 +217,10 @@ lineKind kindOf(QStringView trimmed)
         return lineKind::Blank;
     if (isCommentMark(trimmed.front()))
         return lineKind::Comment;
-    return startsPoint(trimmed.front()) ? lineKind::Point : lineKind::Text;
+    // A spreadsheet may quote its numbers too.
+    const QChar first =
+        trimmed.front() == QLatin1Char('"') && trimmed.size() > 1 ? trimmed[1] : trimmed.front();
+    return startsPoint(first) ? lineKind::Point : lineKind::Text;
 }
 
 // The file's one decision about commas, taken from its points.
@@ -372,19 +375,25 @@ QString refusal::text() const
 QString decode(const QByteArray &bytes)
 {
     static const QByteArray utf8Mark("\xEF\xBB\xBF");
-    if (bytes.startsWith(utf8Mark))
-        return QString::fromUtf8(bytes.mid(utf8Mark.size()));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QTextCodec *codec = QTextCodec::codecForName("UTF-16");
-        if (codec)
-            return codec->toUnicode(bytes);
-    }
+    static const QChar byteOrderMark(0xFEFF);
+    QString text;
+    QTextCodec *utf16 = QTextCodec::codecForName("UTF-16");
     QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state;
-    const QString text = utf8 ? utf8->toUnicode(bytes.constData(), bytes.size(), &state) : QString();
-    if (utf8 && state.invalidChars == 0 && state.remainingChars == 0)
-        return text;
-    return QString::fromLatin1(bytes);
+    if (bytes.startsWith(utf8Mark)) {
+        text = QString::fromUtf8(bytes.mid(utf8Mark.size()));
+    } else if ((bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) && utf16) {
+        text = utf16->toUnicode(bytes);
+    } else {
+        QTextCodec::ConverterState state;
+        if (utf8)
+            text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (!utf8 || state.invalidChars != 0 || state.remainingChars != 0)
+            text = QString::fromLatin1(bytes);
+    }
+    // A byte-order mark read as a character would hide the first line.
+    if (text.startsWith(byteOrderMark))
+        text.remove(0, 1);
+    return text;
 }
 
 result parse(const QString &text)

@@ -11,10 +11,11 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Weights of the cost's parts (see the header). The cap's weight makes one dB over the cap cost as much as
-// ten dB of deviation; the gain prices are small beside a deviation of a few tenths of a dB.
+// ten dB of deviation. The gain prices only break ties: even a narrow band over ten octaves loses less
+// than a hundredth of its gain to them.
 constexpr double kCapWeight = 100.0;
-constexpr double kBoostWeight = 0.002;
-constexpr double kGainWeight = 0.0005;
+constexpr double kBoostWeight = 5e-5;
+constexpr double kGainWeight = 1e-5;
 
 // Steps of the finite differences, in the search's own units (octaves, dB, log2 Q).
 constexpr double kStepX = 1e-4;
@@ -98,6 +99,10 @@ bandSolver::bandSolver(setup s)
         w = std::isfinite(w) && w > 0 ? w : 0.0;
     for (double w : m_s.weights)
         m_weightSum += w;
+    m_cap.assign(m_n, m_s.maxBoostDb);
+    for (size_t i = 0; i < m_n && m_s.noBoost.size() == m_n; ++i)
+        if (m_s.noBoost[i])
+            m_cap[i] = 0.0;
     for (size_t i = 0; i < m_n; ++i) {
         const double wLow = 2 * kPi * m_s.freqs[i] / kFsLow;
         const double wHigh = 2 * kPi * m_s.freqs[i] / kFsHigh;
@@ -229,7 +234,7 @@ double bandSolver::costFor(const std::vector<double> &eq, const std::vector<doub
     for (size_t i = 0; i < m_n; ++i) {
         const double v = m_s.base[i] + eq[i] - mean;
         curve += m_s.weights[i] * v * v;
-        const double over = eq[i] - m_s.maxBoostDb;
+        const double over = eq[i] - m_cap[i];
         if (over > 0)
             cap += over * over;
     }
@@ -313,7 +318,7 @@ void bandSolver::refine(const std::vector<int> &which, int maxIterations)
         std::vector<size_t> capped;
         for (size_t i = 0; i < m_n; ++i) {
             r[i] = m_s.base[i] + m_eq[i] - mean;
-            if (m_eq[i] > m_s.maxBoostDb)
+            if (m_eq[i] > m_cap[i])
                 capped.push_back(i);
         }
         for (size_t a = 0; a < active.size(); ++a) {
@@ -339,7 +344,7 @@ void bandSolver::refine(const std::vector<int> &which, int maxIterations)
         }
         // The cap's rows: the bands' own sum above the cap, with the raw derivatives.
         for (size_t i : capped) {
-            const double over = m_eq[i] - m_s.maxBoostDb;
+            const double over = m_eq[i] - m_cap[i];
             for (size_t u = 0; u < np; ++u) {
                 const double du = cols[u * m_n + i];
                 for (size_t v = u; v < np; ++v) {

@@ -13,8 +13,9 @@
 // What is minimised, over the grid's N points (a sum of squares, each divided by N):
 //   - the curve: base + bands, less its own mean when the level floats (`alignLevel`), each point
 //     weighted (the fitter gives the bottoms of narrow dips no weight: they are not to be filled);
-//   - the boost cap: how far the bands' own sum rises above maxBoostDb, weighted heavily, so that two
-//     neighbouring boosts never add up past the largest boost the user allows;
+//   - the boost cap: how far the bands' own sum rises above maxBoostDb (above 0 dB on the points of a
+//     narrow dip), weighted heavily, so that two neighbouring boosts never add up past the largest boost
+//     the user allows, nor lift a dip from either side;
 //   - per band, a small price on its gain and a larger one on a boost: of two fits nearly as good, the
 //     one with fewer and smaller changes wins, and cuts win over boosts.
 // Frequency and Q are searched on a log scale, every value clipped to its range after each step.
@@ -37,7 +38,7 @@ public:
         double freqHighHz = 20000.0;
         smoothingWidth width;       // limits Q: no band narrower than the smoothing
         bool fixedFreqAndQ = false; // the graphic mode: only gains move
-        std::vector<bool> noBoost;  // grid points where no band with a boost may be centred (narrow dips)
+        std::vector<bool> noBoost;  // grid points where no boost may be centred nor reach (narrow dips)
     };
     struct band {
         double freq;
@@ -57,6 +58,8 @@ public:
     static double qOfBandwidth(double octaves);
     // Whether a band centred at f may not boost (f lies in a narrow dip).
     bool boostBarred(double f) const;
+    // The most the bands together may lift grid point i.
+    double capAt(size_t i) const { return m_cap[i]; }
 
     int addBand(const band &b); // clipped to the ranges; returns its index
     void removeBand(int index);
@@ -99,6 +102,7 @@ private:
     setup m_s;
     size_t m_n;
     double m_weightSum = 0;
+    std::vector<double> m_cap;
     std::vector<double> m_cosLow, m_sinLow, m_cosHigh, m_sinHigh;
     std::vector<params> m_bands;
     std::vector<std::vector<double>> m_curves; // per band, dB per grid point

@@ -33,6 +33,8 @@ constexpr int kPolishPasses = 4;
 constexpr size_t kCoarseFrom = 64;
 // The boost cap holds within this, after the steps have rounded the gains.
 constexpr double kCapSlackDb = 0.05;
+// Enough steps of 0.1 dB to take any band from +12 dB to 0.
+constexpr size_t kCapStepsPerBand = 120;
 
 paramfilter recordOf(const fitted &f)
 {
@@ -99,17 +101,24 @@ public:
         }
     }
 
-    // Lowers the largest boosts, a step at a time, until the bands' own sum stays under the cap.
+    // Lowers the largest boosts, a step at a time, until the bands' own sum stays under the cap everywhere.
     void holdCap()
     {
-        const double cap = m_solver.settings().maxBoostDb + kCapSlackDb;
-        for (size_t guard = 0; guard < m_bands.size() * 240; ++guard) {
-            const size_t top = size_t(std::max_element(m_eq.begin(), m_eq.end()) - m_eq.begin());
-            if (m_eq.empty() || m_eq[top] <= cap)
+        for (size_t guard = 0; guard < m_bands.size() * kCapStepsPerBand; ++guard) {
+            size_t worst = 0;
+            double over = -1;
+            for (size_t i = 0; i < m_eq.size(); ++i) {
+                if (m_eq[i] - m_solver.capAt(i) > over) {
+                    over = m_eq[i] - m_solver.capAt(i);
+                    worst = i;
+                }
+            }
+            if (over <= kCapSlackDb)
                 return;
             size_t pick = m_bands.size();
             for (size_t b = 0; b < m_bands.size(); ++b)
-                if (m_bands[b].gain > 0 && (pick == m_bands.size() || m_curves[b][top] > m_curves[pick][top]))
+                if (m_bands[b].gain > 0 &&
+                    (pick == m_bands.size() || m_curves[b][worst] > m_curves[pick][worst]))
                     pick = b;
             if (pick == m_bands.size())
                 return;

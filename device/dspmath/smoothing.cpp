@@ -11,8 +11,8 @@ namespace {
 constexpr double kLowestDb = -300.0;
 constexpr double kHighestDb = 300.0;
 // Below this share of the running total, a window's integral taken as a difference of two running totals
-// has lost too many digits; such a window is summed point by point instead.
-constexpr long double kTrustedShare = 1e-12L;
+// may have lost more than a millionth of itself to rounding; such a window is summed point by point.
+constexpr double kTrustedShare = 1e-10;
 
 double power(double db)
 {
@@ -41,14 +41,14 @@ public:
     double mean(double a, double b) const
     {
         const size_t ka = segmentOf(a), kb = segmentOf(b);
-        long double total = upTo(kb, b) - upTo(ka, a);
+        double total = upTo(kb, b) - upTo(ka, a);
         if (!(total > m_running[kb] * kTrustedShare)) {
             // A quiet stretch beside loud ones: sum it directly, where the digits are.
             total = ka == kb ? segment(ka, a, b) : segment(ka, a, m_x[ka + 1]) + segment(kb, m_x[kb], b);
             for (size_t k = ka + 1; k < kb; ++k)
                 total += segment(k, m_x[k], m_x[k + 1]);
         }
-        return std::max(0.0, double(total / (long double)(b - a)));
+        return std::max(0.0, total / (b - a));
     }
 
 private:
@@ -65,14 +65,10 @@ private:
         return m_p[k] + t * (m_p[k + 1] - m_p[k]);
     }
     // The exact integral of the straight line of segment k between a and b.
-    long double segment(size_t k, double a, double b) const
-    {
-        return (long double)(b - a) * (long double)(at(k, a) + at(k, b)) / 2;
-    }
-    long double upTo(size_t k, double x) const { return m_running[k] + segment(k, m_x[k], x); }
+    double segment(size_t k, double a, double b) const { return (b - a) * (at(k, a) + at(k, b)) / 2; }
+    double upTo(size_t k, double x) const { return m_running[k] + segment(k, m_x[k], x); }
 
-    std::vector<double> m_x, m_p;
-    std::vector<long double> m_running;
+    std::vector<double> m_x, m_p, m_running;
 };
 
 } // namespace

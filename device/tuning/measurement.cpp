@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringView>
 #include <QTextCodec>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
@@ -52,11 +53,14 @@ bool isSpace(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.isSpace();
 }
 
+// A line's fields; a measurement line has a handful, which need no allocation.
+using fieldList = QVarLengthArray<QStringView, 8>;
+
 // Splits a line into fields: runs of blanks separate, and so does one ';' (or ',' when commas separate)
 // with blanks around it; two of those in a row enclose an empty field.
-QVector<QStringView> fieldsOf(QStringView line, bool commaSeparates)
+fieldList fieldsOf(QStringView line, bool commaSeparates)
 {
-    QVector<QStringView> fields;
+    fieldList fields;
     auto hard = [commaSeparates](QChar c) {
         return c == QLatin1Char(';') || (commaSeparates && c == QLatin1Char(','));
     };
@@ -146,7 +150,7 @@ bool readHeader(QStringView line, columns *out, QString *missing)
 {
     const bool delimited = line.contains(QLatin1Char(',')) || line.contains(QLatin1Char(';')) ||
                            line.contains(QLatin1Char('\t'));
-    QVector<QStringView> tokens;
+    fieldList tokens;
     if (delimited) {
         // Names may hold spaces ("Frequency (Hz)"): only the delimiters part them.
         int start = 0;
@@ -228,21 +232,40 @@ struct commaRule {
     bool decimalComma = false;
 };
 
-commaRule commaRuleOf(const QVector<QStringView> &points)
+// Calls `visit(lineNumber, trimmedLine)` for each line of the text, without making a list of them: a
+// file at the size bound has millions.
+template <typename Visit> void forEachLine(QStringView text, Visit visit)
+{
+    int lineNo = 0;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != QLatin1Char('\n'))
+            ++end;
+        if (!visit(++lineNo, text.mid(start, end - start).trimmed()))
+            return;
+        start = end + 1;
+    }
+}
+
+commaRule commaRuleOf(QStringView text)
 {
     bool anyPoint = false, commaInField = false;
-    for (QStringView line : points) {
+    forEachLine(text, [&](int, QStringView line) {
+        if (kindOf(line) != lineKind::Point)
+            return true;
         if (line.contains(QLatin1Char('.'))) {
             anyPoint = true;
-            break;
+            return false;
         }
         if (!commaInField && line.contains(QLatin1Char(','))) {
-            const QVector<QStringView> fields = fieldsOf(line, false);
+            const fieldList fields = fieldsOf(line, false);
             commaInField = fields.size() >= 2 && std::any_of(fields.begin(), fields.end(), [](QStringView f) {
                                return f.contains(QLatin1Char(','));
                            });
         }
-    }
+        return true;
+    });
     return commaRule{!anyPoint && commaInField};
 }
 
@@ -253,7 +276,7 @@ public:
     // Reads one point line; false with `error` set when the line is refused.
     bool readPoint(int lineNo, QStringView line, const columns &cols, result *out)
     {
-        const QVector<QStringView> fields = fieldsOf(line, !m_rule.decimalComma);
+        const fieldList fields = fieldsOf(line, !m_rule.decimalComma);
         if (m_rule.decimalComma && fields.size() < 2 && line.contains(QLatin1Char(',')))
             return fail(out, lineNo, reason::Ambiguous, line.toString());
         if (!m_rule.decimalComma && !line.contains(QLatin1Char('.')) && hasDigitCommaDigit(line) &&
@@ -399,22 +422,11 @@ QString decode(const QByteArray &bytes)
 result parse(const QString &text)
 {
     result out;
-    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
-    QVector<int> kinds(lines.size());
-    QVector<QStringView> points;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QStringView trimmed = lines.at(i).trimmed();
-        kinds[i] = int(kindOf(trimmed));
-        if (kinds[i] == int(lineKind::Point))
-            points.append(trimmed);
-    }
-    reader read(commaRuleOf(points));
+    reader read(commaRuleOf(text));
     columns cols;
     bool seenPoint = false, seenHeader = false;
-    for (int i = 0; i < lines.size() && !out.error; ++i) {
-        const QStringView trimmed = lines.at(i).trimmed();
-        const int lineNo = i + 1;
-        switch (lineKind(kinds[i])) {
+    forEachLine(text, [&](int lineNo, QStringView trimmed) {
+        switch (kindOf(trimmed)) {
         case lineKind::Blank:
             break;
         case lineKind::Comment: {
@@ -443,7 +455,8 @@ result parse(const QString &text)
             read.readPoint(lineNo, trimmed, cols, &out);
             break;
         }
-    }
+        return !out.error;
+    });
     if (out.error) {
         out.data = response();
         return out;

@@ -360,9 +360,9 @@ void bandSolver::refine(const std::vector<int> &which, int maxIterations)
         for (size_t a = 0; a < active.size(); ++a) {
             const size_t u = a * perBand + (m_s.fixedFreqAndQ ? 0 : 1);
             const double g = m_bands[size_t(active[a])].g;
-            const double w = kGainWeight + (g > 0 ? kBoostWeight : 0.0);
-            h[u * np + u] += w;
-            grad[u] += w * g;
+            const double price = kGainWeight + (g > 0 ? kBoostWeight : 0.0);
+            h[u * np + u] += price;
+            grad[u] += price * g;
         }
 
         double largestDiag = 0;

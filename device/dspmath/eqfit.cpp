@@ -161,7 +161,9 @@ result fit(const request &rq)
             return out;
         }
     }
-    const double maxBoost = std::clamp(rq.maxBoostDb, 0.0, double(kBandGainMax));
+    // On the gain's steps, so that a band at the largest boost is one the editors can hold.
+    const double maxBoost =
+        std::floor(std::clamp(rq.maxBoostDb, 0.0, double(kBandGainMax)) / kGainStepDb + 1e-9) * kGainStepDb;
     const bool graphicMode = rq.mode == bandMode::Graphic;
 
     // Which bands the fit sets; in the graphic mode only those whose fixed frequency lies in the range.

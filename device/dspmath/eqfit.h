@@ -12,16 +12,18 @@
 //     does not count in the fit, and no band that boosts may be centred on it.
 //  2. The target is placed on the channel's level and, unless asked otherwise, follows the channel's
 //     crossovers, so that the bands never fight the slopes the crossovers are meant to make. With
-//     `alignLevel` (a measurement: its level is arbitrary) the target floats to the curve's mean.
+//     `alignLevel` (a measurement: its level is arbitrary) the target floats to the curve's mean away
+//     from the bottoms of narrow dips; without it (a filter set) its level is absolute.
 //  3. Greedy placement: a peaking band at the largest deviation (peaks before dips: a dip counts only
 //     kBoostPreference of its size, so cuts win where both would do), its Q from the feature's width,
 //     searched alone; every few bands a joint search of every band's frequency, gain and Q within the
 //     ranges (bandsolver). It stops when the largest deviation left is below kGoodEnoughDb or the
-//     bands run out; bands whose gain ends near 0 are dropped.
+//     bands run out; bands whose gain ends near 0 are dropped. These searches use every other grid
+//     point; a few last steps use them all.
 //  4. The bands are snapped to the steps the amplifier's editors store (whole hertz, 0.1 dB, Q in
 //     tenths) and polished on those steps with the exact single-precision model of the graph
 //     (magnitudeGrid), so that the reported curves are what the graph will draw. The bands' own sum is
-//     held at or below the largest boost everywhere.
+//     held at or below the largest boost everywhere, and at or below 0 dB over a narrow dip.
 // The same request always gives the same answer: no randomness, no time limits, one thread.
 //
 // In the graphic mode the bands keep their fixed frequencies (geqFreqs) and Q; only gains move.
@@ -56,7 +58,7 @@ struct request {
     targetCurve target;
     double rangeLowHz = 20.0;
     double rangeHighHz = 20000.0;
-    double maxBoostDb = kDefaultMaxBoostDb; // 0 .. 12
+    double maxBoostDb = kDefaultMaxBoostDb; // 0 .. 12, taken down to a step of 0.1 dB
     smoothingWidth smoothing{smoothingWidth::kSixth};
     bandMode mode = bandMode::Parametric;
     std::array<bool, kPeqBands> usable; // bands the fit may set; the others stay as they are

@@ -87,6 +87,9 @@ void tst_measurement::accepted_data()
         << QByteArray("\xFF\xFE") +
                QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("20 80\n1000 85\n20000 79\n"))
         << f3 << QVector<double>{80, 85, 79} << none << 0 << false;
+    QTest::addRow("a line of a million fields is read for its first")
+        << QByteArray("20 80\n") + QByteArray("2000 85 1 ").repeated(1 << 18) << QVector<double>{20, 2000}
+        << QVector<double>{80, 85} << none << 0 << true;
     QTest::addRow("points outside 20 Hz .. 20 kHz are kept")
         << QByteArray("5 70\n20 80\n20000 79\n24000 60\n") << QVector<double>{5, 20, 20000, 24000}
         << QVector<double>{70, 80, 79, 60} << none << 0 << false;
@@ -135,6 +138,8 @@ void tst_measurement::refused_data()
         << QByteArray("frequency,phase\n20,1\n1000,2\n") << 1 << reason::NoColumns;
     QTest::addRow("decimal commas, and a comma as the only separator")
         << QByteArray("20,5;80\n1000,85\n") << 2 << reason::Ambiguous;
+    QTest::addRow("a line of a megabyte")
+        << QByteArray("20 80\n1000 85\n") + QByteArray(1 << 20, 'x') << 3 << reason::UnknownLine;
     QTest::addRow("decimal points, and a comma between digits beside a space")
         << QByteArray("20.5 80\n1000,5 85\n") << 2 << reason::Ambiguous;
 }
@@ -148,8 +153,9 @@ void tst_measurement::refused()
     QVERIFY(!r.ok());
     QCOMPARE(r.error->line, line);
     QCOMPARE(int(r.error->why), int(why));
-    // Nothing half-read comes with a refusal.
+    // Nothing half-read comes with a refusal, and it quotes no more of the file than a line of text.
     QVERIFY(r.data.freqs.empty());
+    QVERIFY(r.error->detail.size() <= 100);
     if (line > 0)
         QVERIFY2(r.error->text().startsWith(QStringLiteral("line %1: ").arg(line)),
                  qPrintable(r.error->text()));

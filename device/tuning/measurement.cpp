@@ -53,6 +53,18 @@ bool isSpace(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.isSpace();
 }
 
+// How much of a line a refusal quotes, and of a comment is kept: a damaged file can hold one line of
+// megabytes.
+constexpr int kMaxQuoted = 80;
+// Fields past these are never looked at; a line with more is read no further.
+constexpr int kMaxFields = 64;
+
+QString excerpt(QStringView text)
+{
+    return text.size() <= kMaxQuoted ? text.toString()
+                                     : text.left(kMaxQuoted).toString() + QStringLiteral("\u2026");
+}
+
 // A line's fields; a measurement line has a handful, which need no allocation.
 using fieldList = QVarLengthArray<QStringView, 8>;
 
@@ -68,7 +80,7 @@ fieldList fieldsOf(QStringView line, bool commaSeparates)
     int i = 0;
     while (i < n && isSpace(line[i]))
         ++i;
-    while (i < n) {
+    while (i < n && fields.size() < kMaxFields) {
         const int start = i;
         while (i < n && !isSpace(line[i]) && !hard(line[i]))
             ++i;
@@ -140,8 +152,7 @@ QString columnName(QStringView token)
 struct columns {
     int freq = 0;
     int level = 1;
-    int phase = 2;
-    bool named = false; // from a header row: a missing phase column means no phase
+    int phase = 2; // -1: none (a header row that names no phase column)
 };
 
 // Column indexes from a header row; false when it names no frequency or no level column (`missing` says
@@ -154,7 +165,7 @@ bool readHeader(QStringView line, columns *out, QString *missing)
     if (delimited) {
         // Names may hold spaces ("Frequency (Hz)"): only the delimiters part them.
         int start = 0;
-        for (int i = 0; i <= int(line.size()); ++i) {
+        for (int i = 0; i <= int(line.size()) && tokens.size() < kMaxFields; ++i) {
             if (i == int(line.size()) || line[i] == QLatin1Char(',') || line[i] == QLatin1Char(';') ||
                 line[i] == QLatin1Char('\t')) {
                 tokens.append(line.mid(start, i - start).trimmed());
@@ -162,15 +173,14 @@ bool readHeader(QStringView line, columns *out, QString *missing)
             }
         }
     } else {
+        // A word in brackets is the unit of the name before it.
         for (QStringView t : fieldsOf(line, false))
-            if (!t.startsWith(QLatin1Char('(')) &&
-                !t.startsWith(QLatin1Char('['))) // a unit of the name before
+            if (!t.startsWith(QLatin1Char('(')) && !t.startsWith(QLatin1Char('[')))
                 tokens.append(t);
     }
     int levelRank = int(kLevelNames.size());
     columns c;
     c.freq = c.level = c.phase = -1;
-    c.named = true;
     for (int i = 0; i < tokens.size(); ++i) {
         const QString name = columnName(tokens.at(i));
         const int rank = int(kLevelNames.indexOf(name));
@@ -278,12 +288,12 @@ public:
     {
         const fieldList fields = fieldsOf(line, !m_rule.decimalComma);
         if (m_rule.decimalComma && fields.size() < 2 && line.contains(QLatin1Char(',')))
-            return fail(out, lineNo, reason::Ambiguous, line.toString());
+            return fail(out, lineNo, reason::Ambiguous, excerpt(line));
         if (!m_rule.decimalComma && !line.contains(QLatin1Char('.')) && hasDigitCommaDigit(line) &&
             fieldsOf(line, false).size() >= 2)
-            return fail(out, lineNo, reason::Ambiguous, line.toString());
+            return fail(out, lineNo, reason::Ambiguous, excerpt(line));
         if (fields.size() <= std::max(cols.freq, cols.level))
-            return fail(out, lineNo, reason::TooFewColumns, line.toString());
+            return fail(out, lineNo, reason::TooFewColumns, excerpt(line));
         const QStringView freqText = fields.at(cols.freq), levelText = fields.at(cols.level);
         if (isMissing(freqText) || isMissing(levelText)) {
             ++out->data.skippedPoints;
@@ -291,31 +301,31 @@ public:
         }
         double freq = 0, level = 0;
         if (!readNumber(freqText, m_rule.decimalComma, &freq))
-            return fail(out, lineNo, reason::BadNumber, freqText.toString());
+            return fail(out, lineNo, reason::BadNumber, excerpt(freqText));
         if (!readNumber(levelText, m_rule.decimalComma, &level))
-            return fail(out, lineNo, reason::BadNumber, levelText.toString());
+            return fail(out, lineNo, reason::BadNumber, excerpt(levelText));
         if (freq < 0)
-            return fail(out, lineNo, reason::BadFrequency, freqText.toString());
+            return fail(out, lineNo, reason::BadFrequency, excerpt(freqText));
         if (freq == 0) {
             ++out->data.skippedPoints;
             return true;
         }
         if (!(std::abs(level) <= kMaxAbsDb))
-            return fail(out, lineNo, reason::OutOfBounds, levelText.toString());
+            return fail(out, lineNo, reason::OutOfBounds, excerpt(levelText));
         double phase = 0;
         bool phaseHere = false;
         if (cols.phase >= 0 && fields.size() > cols.phase && !isMissing(fields.at(cols.phase))) {
             const QStringView phaseText = fields.at(cols.phase);
             if (!readNumber(phaseText, m_rule.decimalComma, &phase))
-                return fail(out, lineNo, reason::BadNumber, phaseText.toString());
+                return fail(out, lineNo, reason::BadNumber, excerpt(phaseText));
             if (!(std::abs(phase) <= kMaxAbsPhaseDeg))
-                return fail(out, lineNo, reason::OutOfBounds, phaseText.toString());
+                return fail(out, lineNo, reason::OutOfBounds, excerpt(phaseText));
             phaseHere = true;
         }
         response &r = out->data;
         if (!r.freqs.empty() && !(freq > r.freqs.back()))
             return fail(out, lineNo, reason::NotRising,
-                        QStringLiteral("%1 Hz after %2 Hz").arg(freqText.toString()).arg(r.freqs.back()));
+                        QStringLiteral("%1 Hz after %2 Hz").arg(excerpt(freqText)).arg(r.freqs.back()));
         r.freqs.push_back(freq);
         r.db.push_back(level);
         r.phaseDeg.push_back(phase);
@@ -430,7 +440,7 @@ result parse(const QString &text)
         case lineKind::Blank:
             break;
         case lineKind::Comment: {
-            const QString comment = trimmed.mid(1).trimmed().toString();
+            const QString comment = excerpt(trimmed.mid(1).trimmed());
             if (!out.data.delayMs)
                 out.data.delayMs = delayIn(comment);
             if (out.data.comments.size() < kMaxComments)
@@ -440,12 +450,12 @@ result parse(const QString &text)
         case lineKind::Text: {
             // Only one header row, and only before the points.
             if (seenPoint || seenHeader) {
-                out.error = refusal{lineNo, reason::UnknownLine, trimmed.toString()};
+                out.error = refusal{lineNo, reason::UnknownLine, excerpt(trimmed)};
                 break;
             }
             QString missing;
             if (!readHeader(trimmed, &cols, &missing))
-                out.error = missing.isEmpty() ? refusal{lineNo, reason::UnknownLine, trimmed.toString()}
+                out.error = missing.isEmpty() ? refusal{lineNo, reason::UnknownLine, excerpt(trimmed)}
                                               : refusal{lineNo, reason::NoColumns, missing};
             seenHeader = true;
             break;

@@ -271,6 +271,21 @@ void replySeeds()
     }
 }
 
+// Measurement files of each shape the reader takes, and a few it refuses.
+void measurementSeeds()
+{
+    put("fuzz_measurement", "spaces-phase.txt",
+        "* made by hand\n* Delay 0.25 ms\n20 80 -10\n63 84.5 20\n250 86 45\n1000 85 90\n4000 83.5 135\n"
+        "16000 80 180\n20000 78 170\n");
+    put("fuzz_measurement", "decimal-commas.csv",
+        "Freq(Hz);Phase (deg);SPL (dB)\n20,0;-5,5;80,5\n100;0;85\n1000,5;3;86,25\n20000;5;79\n");
+    put("fuzz_measurement", "named-columns.csv",
+        "Frequency,Smoothed,Raw,Phase\n20,1,80,10\n200,2,85,20\n2000,3,88,30\n20000,3,79,30\n");
+    put("fuzz_measurement", "missing.frd", "# x\n0 -40\n20 80\n25 ?\n? 81\n1000 85 ?\n20000 79 3\n");
+    put("fuzz_measurement", "falling.txt", "20 80\n1000 85\n500 82\n");
+    put("fuzz_measurement", "ambiguous.txt", "20,5;80\n1000,85\n");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -287,5 +302,6 @@ int main(int argc, char *argv[])
     configSeeds();
     firmwareSeeds();
     replySeeds();
+    measurementSeeds();
     return 0;
 }

@@ -229,6 +229,11 @@ const langtables::Entry kEnglish[] = {
     {"eqimport.badLine", "the filter cannot be read (%1)"},
     {"eqimport.missing", "the filter has no %1"},
     {"eqimport.outOfRange", "a value is out of the bands' range (%1)"},
+    {"eqimport.twoWays", "the number can be read two ways (%1): write it without thousands separators"},
+    {"eqimport.channelSection",
+     "the file holds filters for chosen channels (%1): export one channel's filters alone"},
+    {"eqimport.otherCommand", "%1: is an equaliser command the amplifier's bands cannot follow"},
+    {"eqimport.preamp", "preamp %1 dB not applied"},
 };
 
 } // namespace

@@ -230,6 +230,10 @@ const langtables::Entry kChinese[] = {
     {"eqimport.badLine", "无法读取该滤波器（%1）"},
     {"eqimport.missing", "该滤波器缺少 %1"},
     {"eqimport.outOfRange", "数值超出频段范围（%1）"},
+    {"eqimport.twoWays", "该数字有两种读法（%1）：请去掉千位分隔符后再写"},
+    {"eqimport.channelSection", "文件包含针对指定声道的滤波器（%1）：请只导出一个声道的滤波器"},
+    {"eqimport.otherCommand", "%1: 是功放频段无法执行的均衡器命令"},
+    {"eqimport.preamp", "前级增益 %1 dB 未应用"},
 };
 
 } // namespace

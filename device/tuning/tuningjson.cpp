@@ -1,5 +1,7 @@
 #include "tuning/tuningjson.h"
 
+#include "tuning/echotext.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -212,7 +214,7 @@ public:
         for (auto it = o.begin(); it != o.end(); ++it) {
             if (handled.contains(it.key()))
                 continue;
-            const QString where = path + QLatin1Char('.') + it.key();
+            const QString where = path + QLatin1Char('.') + echoText(it.key());
             const field *f = find(table, it.key());
             if (!f)
                 return fail(where, QStringLiteral("no such field"));
@@ -383,7 +385,7 @@ bool overlay(const QJsonObject &doc, tuningState *state, QString *why)
         if (key == QLatin1String("format") || key == QLatin1String("formatVersion"))
             continue;
         if (!it.value().isObject())
-            return r.fail(key, QStringLiteral("not an object"));
+            return r.fail(echoText(key), QStringLiteral("not an object"));
         const QJsonObject o = it.value().toObject();
         if (key == QLatin1String("sys")) {
             if (!r.fields(o, &s.param.sys, kSysFields, key))
@@ -412,7 +414,7 @@ bool overlay(const QJsonObject &doc, tuningState *state, QString *why)
                     return false;
             }
         } else {
-            return r.fail(key, QStringLiteral("no such field"));
+            return r.fail(echoText(key), QStringLiteral("no such field"));
         }
     }
     *state = s;

@@ -7,15 +7,11 @@
 #include "tuning/tuningjson.h"
 #include "usbctrl/deviceinfo.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr qint64 kMaxTuningFileBytes = 16 << 20;
 constexpr int kSpeakerPositions = 25; // the router's list, "not used" first
 
 bool sameBits(float a, float b)
@@ -122,35 +118,20 @@ QStringList rangeProblems(const tuningState &held, const tuningState &wanted, ui
 
 } // namespace
 
-int readUserFile(cliReport &report, const QString &path, qint64 limit, QByteArray *bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return report.fail(
-            kExitRefused,
-            QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    *bytes = file.read(limit + 1);
-    if (bytes->size() > limit)
-        return report.fail(
-            kExitRefused,
-            QStringLiteral("%1 is too large for this command").arg(QDir::toNativeSeparators(path)));
-    return kExitOk;
-}
-
 int cmdApply(cliContext &c)
 {
     if (c.opt.words.size() != 2)
         return c.report.fail(kExitRefused, QStringLiteral("usage: sorvanti-cli apply FILE.json"));
     const QString path = c.opt.words.at(1);
     QByteArray text;
-    if (const int code = readUserFile(c.report, path, kMaxTuningFileBytes, &text))
+    if (const int code = readUserFile(c.report, path, kMaxTuningFileBytes, QStringLiteral("tuning"), &text))
         return code;
     // The file's shape is judged before the amplifier is opened: a broken file costs nothing.
     tuningState probe;
     std::memset(&probe, 0, sizeof(probe));
     QString why;
     if (!tuningjson::overlayText(text, &probe, &why))
-        return c.report.fail(kExitRefused, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why));
+        return c.report.fail(kExitRefused, QStringLiteral("%1: %2").arg(shownPath(path), why));
 
     cliSession session(c.env, c.report, c.err, c.opt.demo);
     if (const int code = session.open())
@@ -165,7 +146,7 @@ int cmdApply(cliContext &c)
         return c.report.fail(kExitRefused,
                              QStringLiteral("%1 holds values the console's editors do not allow; nothing "
                                             "was sent")
-                                 .arg(QDir::toNativeSeparators(path)),
+                                 .arg(shownPath(path)),
                              problems);
     const QVector<paramCommand> commands = tuningCommands(held, wanted, session.outputs());
     tuningState reached = held;

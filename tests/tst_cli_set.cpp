@@ -259,6 +259,7 @@ void tst_cli_set::badKeysAndValues_data()
                                         "chx.level=-1",
                                         "ch3.mute=maybe",
                                         "ch3.phase=90.5",
+                                        "ch3.phase=90",
                                         "ch3.phase=181",
                                         "ch3.phase=-1",
                                         "ch3.delay=10.01",

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kDbPerSlopeStep = 6;
 
-enum class valueKind { Number, WholeNumber, Flag, Slope, Family, SourceName };
+enum class valueKind { Number, Phase, Flag, Slope, Family, SourceName };
 
 struct rule {
     target what;
@@ -27,12 +27,12 @@ struct rule {
     const char *unit;
 };
 
-// What each control allows: the channel strip (level, mute, phase), the delay window (delay and phase
-// in whole degrees), the band editors, the crossover editor, the master volume and mute, the source.
+// What each control allows: the channel strip (level, mute, phase), the delay window (delay, and phase
+// at 0 or 180 degrees), the band editors, the crossover editor, the master volume and mute, the source.
 const rule kChannelRules[] = {
     {target::Level, "level", valueKind::Number, kLevelMin, kLevelMax, "dB"},
     {target::Mute, "mute", valueKind::Flag, 0, 1, ""},
-    {target::Phase, "phase", valueKind::WholeNumber, float(kPhaseMin), float(kPhaseMax), "degrees"},
+    {target::Phase, "phase", valueKind::Phase, float(kPhaseMin), float(kPhaseMax), "degrees"},
     {target::Delay, "delay", valueKind::Number, kDelayMinMs, kDelayMaxMs, "ms"},
 };
 const rule kBandRules[] = {
@@ -116,9 +116,8 @@ QString allowedText(const rule &r)
     case valueKind::Number:
         return QStringLiteral("a number from %1 to %2%3")
             .arg(numberText(r.minimum), numberText(r.maximum), unit);
-    case valueKind::WholeNumber:
-        return QStringLiteral("a whole number from %1 to %2%3")
-            .arg(numberText(r.minimum), numberText(r.maximum), unit);
+    case valueKind::Phase:
+        return QStringLiteral("%1 or %2%3").arg(numberText(r.minimum), numberText(r.maximum), unit);
     case valueKind::Flag:
         return QStringLiteral("on or off");
     case valueKind::Slope:
@@ -161,8 +160,9 @@ bool readValue(const rule &r, const QString &text, float *value)
             return false;
         *value = float(v / kDbPerSlopeStep);
         return true;
-    case valueKind::WholeNumber:
-        if (!readNumber(text, &v) || v != std::floor(v))
+    case valueKind::Phase:
+        // The strip's button and the delay window's arrows know the two ends and nothing between.
+        if (!readNumber(text, &v) || (float(v) != r.minimum && float(v) != r.maximum))
             return false;
         break;
     case valueKind::Number:

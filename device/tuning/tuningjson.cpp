@@ -31,6 +31,9 @@ const QString kInf = QStringLiteral("inf");
 const QString kMinusInf = QStringLiteral("-inf");
 const QString kMinusZero = QStringLiteral("-0");
 constexpr int kFloatDigits = 9; // enough for any float to read back exactly
+// Halfway between the largest float and the next power of two: a double from here on rounds to
+// infinity as a float, anything below to a finite float.
+const double kFloatRoundsToInfinity = double(FLT_MAX) + std::ldexp(1.0, FLT_MAX_EXP - FLT_MANT_DIG - 1);
 
 const char kChannelKey[] = "channel";
 const char kBandKey[] = "band";
@@ -294,9 +297,11 @@ private:
         float f = 0;
         if (v.isDouble()) {
             const double d = v.toDouble();
-            if (std::fabs(d) > double(FLT_MAX))
+            // The largest float is written in its fewest digits, "3.4028235e+38", a little above it
+            // as a double: everything that rounds to a finite float is one.
+            if (!(std::fabs(d) < kFloatRoundsToInfinity))
                 return fail(path, QStringLiteral("beyond a float's range"));
-            f = float(d);
+            f = std::fabs(d) > double(FLT_MAX) ? (d > 0 ? FLT_MAX : -FLT_MAX) : float(d);
         } else if (!v.isString() || !specialFloat(v.toString(), &f)) {
             return fail(path, QStringLiteral("not a number (nor \"nan\", \"inf\", \"-inf\", \"-0\")"));
         }

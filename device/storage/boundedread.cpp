@@ -3,10 +3,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace boundedread {
+
+namespace {
+
+// Read in steps, so that a small file costs what it holds and not the bound.
+constexpr qint64 kStepBytes = 64 << 10;
+
+} // namespace
 
 outcome read(const QString &path, qint64 limit)
 {
@@ -23,11 +31,18 @@ outcome read(const QString &path, qint64 limit)
         out.error = file.errorString();
         return out;
     }
-    QByteArray bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        out.failed = failure::read;
-        out.error = file.errorString();
-        return out;
+    QByteArray bytes;
+    QByteArray step(int(std::min(kStepBytes, limit + 1)), Qt::Uninitialized);
+    while (bytes.size() <= limit) {
+        const qint64 got = file.read(step.data(), std::min<qint64>(step.size(), limit + 1 - bytes.size()));
+        if (got < 0 || file.error() != QFileDevice::NoError) {
+            out.failed = failure::read;
+            out.error = file.errorString();
+            return out;
+        }
+        if (got == 0)
+            break;
+        bytes.append(step.constData(), int(got));
     }
     if (bytes.size() > limit) {
         out.failed = failure::tooLarge;

@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 217;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 217;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 161;
+    QTest::addRow("English") << int(LanguageTables::English) << 221;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 221;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 165;
 }
 
 void tst_languagetables::tableSizes()

@@ -55,6 +55,15 @@ QString problemLine(const eqimport::problem &p)
     case problemKind::OutOfRange:
         what = text("eqimport.outOfRange").arg(p.detail);
         break;
+    case problemKind::TwoWays:
+        what = text("eqimport.twoWays").arg(p.detail);
+        break;
+    case problemKind::ChannelSection:
+        what = text("eqimport.channelSection").arg(p.detail);
+        break;
+    case problemKind::OtherCommand:
+        what = text("eqimport.otherCommand").arg(p.detail);
+        break;
     }
     // A problem of the whole file (it cannot be read, it holds no filter) has no line.
     return p.line > 0 ? text("eqimport.line").arg(QString::number(p.line), what) : what;
@@ -114,6 +123,10 @@ void ampform::slot_importEq()
         noteEdit(kHistoryKey);
         // The import is a step of its own: the next edit, whatever it is, starts another.
         m_history.closeStep();
+        // The bands carry no preamp: the installer learns that the file's level drop is not in them.
+        if (read.hasPreamp)
+            dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
+                             text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
     }
     updateTuningCommands();
 }

@@ -239,6 +239,11 @@ const langtables::Entry kEnglish[] = {
     {"sound.line", "%1: %2 is %3, allowed %4"},
     {"sound.whole", "whole numbers %1 … %2"},
     {"sound.finite", "a finite number"},
+    {"eqimport.twoWays", "the number can be read two ways (%1): write it without thousands separators"},
+    {"eqimport.channelSection",
+     "the file holds filters for chosen channels (%1): export one channel's filters alone"},
+    {"eqimport.otherCommand", "%1: is an equaliser command the amplifier's bands cannot follow"},
+    {"eqimport.preamp", "preamp %1 dB not applied"},
 };
 
 } // namespace

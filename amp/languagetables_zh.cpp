@@ -240,6 +240,10 @@ const langtables::Entry kChinese[] = {
     {"sound.line", "%1：%2 为 %3，允许 %4"},
     {"sound.whole", "整数 %1 … %2"},
     {"sound.finite", "有限数值"},
+    {"eqimport.twoWays", "该数字有两种读法（%1）：请去掉千位分隔符后再写"},
+    {"eqimport.channelSection", "文件包含针对指定声道的滤波器（%1）：请只导出一个声道的滤波器"},
+    {"eqimport.otherCommand", "%1: 是功放频段无法执行的均衡器命令"},
+    {"eqimport.preamp", "前级增益 %1 dB 未应用"},
 };
 
 } // namespace

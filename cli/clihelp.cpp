@@ -30,9 +30,11 @@ options:
   --verbose    print the device library's diagnostic lines on standard error
   --help       this text; 'sorvanti-cli COMMAND --help' describes one command
 
-Channels, bands and presets count from 1, as in the console.
-exit codes: 0 done; 1 the amplifier or the protocol failed; 2 a bad command, key, value or file
-(nothing was sent); 3 the console is using the amplifier.
+Channels, bands and presets count from 1, as in the console. FILE may be '-' or another
+name of standard output, a FIFO or a device: those are written to directly.
+exit codes: 0 done; 1 the amplifier or the protocol failed, or a file (standard output
+included) could not be written; 2 a bad command, key, value or file, or an input that
+cannot be read (nothing was sent); 3 the console is using the amplifier.
 )";
 
 QString setHelp()
@@ -105,10 +107,15 @@ QString commandHelp(const QString &command)
                    "Measured EQ filters into channel N's bands (and its Link EQ partners', unless\n"
                    "--no-links), one filter a line as measurement programs write them:\n"
                    "  Filter  1: ON  PK       Fc   63.5 Hz  Gain  -5.0 dB  Q  4.00\n"
-                   "Peaking filters only (PK, PEQ), at most %1, within the band editors' ranges;\n"
-                   "anything else is refused with its line number and nothing is sent. The filters\n"
-                   "fill the bands in frequency order; the bands left over go to 0 dB. --dry-run\n"
-                   "shows the bands and sends nothing.\n")
+                   "(or BW Oct N for the width), or their table export: a header line\n"
+                   "  Number, Enabled, Control, Type, Frequency(Hz), Gain(dB), Q, ...\n"
+                   "and one filter a row. Decimal points or commas, thousands grouped as the\n"
+                   "locale writes them; a number the file leaves open to two readings is refused.\n"
+                   "Peaking filters for one channel only (PK, PEQ), at most %1, within the band\n"
+                   "editors' ranges; anything else (Channel: sections and other equaliser commands\n"
+                   "included) is refused with its line number and nothing is sent. The filters\n"
+                   "fill the bands in frequency order; the bands left over go to 0 dB. A preamp is\n"
+                   "reported, not applied. --dry-run shows the bands and sends nothing.\n")
             .arg(eqimport::kMaxFilters);
     return QString();
 }

@@ -1,5 +1,7 @@
 #include "clioptions.h"
 
+#include "tuning/echotext.h"
+
 bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
 {
     cliOptions o;
@@ -36,7 +38,7 @@ bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
             if (!value(&o.channel))
                 return false;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            *why = QStringLiteral("unknown option %1").arg(a);
+            *why = QStringLiteral("unknown option %1").arg(echoText(a));
             return false;
         } else {
             o.words << a;

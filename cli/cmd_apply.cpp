@@ -8,14 +8,9 @@
 #include "tuning/tuningjson.h"
 #include "usbctrl/deviceinfo.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <cstring>
 
 namespace {
-
-constexpr qint64 kMaxTuningFileBytes = 16 << 20;
 
 QString modelText(uint32_t model)
 {
@@ -41,21 +36,6 @@ QStringList refusals(const tuningState &held, const tuningState &wanted, uint32_
 
 } // namespace
 
-int readUserFile(cliReport &report, const QString &path, qint64 limit, QByteArray *bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return report.fail(
-            kExitRefused,
-            QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    *bytes = file.read(limit + 1);
-    if (bytes->size() > limit)
-        return report.fail(
-            kExitRefused,
-            QStringLiteral("%1 is too large for this command").arg(QDir::toNativeSeparators(path)));
-    return kExitOk;
-}
-
 int cmdApply(cliContext &c)
 {
     if (c.opt.words.size() != 2)
@@ -63,14 +43,14 @@ int cmdApply(cliContext &c)
                              QStringLiteral("usage: sorvanti-cli apply FILE.json [--other-model]"));
     const QString path = c.opt.words.at(1);
     QByteArray text;
-    if (const int code = readUserFile(c.report, path, kMaxTuningFileBytes, &text))
+    if (const int code = readUserFile(c.report, path, kMaxTuningFileBytes, QStringLiteral("tuning"), &text))
         return code;
     // The file's shape is judged before the amplifier is opened: a broken file costs nothing.
     tuningState probe;
     std::memset(&probe, 0, sizeof(probe));
     QString why;
     if (!tuningjson::overlayText(text, &probe, &why))
-        return c.report.fail(kExitRefused, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why));
+        return c.report.fail(kExitRefused, QStringLiteral("%1: %2").arg(shownPath(path), why));
 
     cliSession session(c.env, c.report, c.err, c.opt.demo);
     if (const int code = session.open())
@@ -87,13 +67,13 @@ int cmdApply(cliContext &c)
             kExitRefused,
             QStringLiteral("%1 was written for model %2, the amplifier is model %3; nothing was sent "
                            "(--other-model applies it anyway)")
-                .arg(QDir::toNativeSeparators(path), modelText(fileModel), modelText(session.modelId())));
+                .arg(shownPath(path), modelText(fileModel), modelText(session.modelId())));
     const QStringList problems = refusals(held, wanted, session.modelId(), session.outputs());
     if (!problems.isEmpty())
         return c.report.fail(kExitRefused,
                              QStringLiteral("%1 holds values the console's editors do not allow; nothing "
                                             "was sent")
-                                 .arg(QDir::toNativeSeparators(path)),
+                                 .arg(shownPath(path)),
                              problems);
     QVector<soundvalues::problem> unsound;
     const QVector<paramCommand> commands = tuningCommands(held, wanted, session.outputs(), &unsound);

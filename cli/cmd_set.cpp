@@ -4,11 +4,11 @@
 #include "clisession.h"
 
 #include "storage/linktables.h"
+#include "tuning/echotext.h"
 #include "tuning/eqimport.h"
 #include "tuning/liveedit.h"
 #include "tuning/soundvalues.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -117,18 +117,17 @@ int cmdEq(cliContext &c)
     const QString path = c.opt.words.at(2);
     const int ci = positiveNumber(c.opt.channel) - 1;
     if (ci < 0 || ci >= kChannelCount)
-        return c.report.fail(
-            kExitRefused,
-            QStringLiteral("no channel '%1': channels are 1 .. %2").arg(c.opt.channel).arg(kChannelCount));
+        return c.report.fail(kExitRefused, QStringLiteral("no channel '%1': channels are 1 .. %2")
+                                               .arg(echoText(c.opt.channel))
+                                               .arg(kChannelCount));
     const eqimport::result imported = eqimport::readFile(path);
     if (!imported.ok()) {
         QStringList problems;
         for (const eqimport::problem &p : imported.errors)
             problems << p.text();
-        return c.report.fail(
-            kExitRefused,
-            QStringLiteral("%1 was not imported; nothing was sent").arg(QDir::toNativeSeparators(path)),
-            problems);
+        return c.report.fail(kExitRefused,
+                             QStringLiteral("%1 was not imported; nothing was sent").arg(shownPath(path)),
+                             problems);
     }
 
     cliSession session(c.env, c.report, c.err, c.opt.demo);
@@ -183,6 +182,14 @@ int cmdEq(cliContext &c)
     c.report.set(QStringLiteral("tiedChannels"), tiedList);
     c.report.set(QStringLiteral("commands"), commands.size());
     c.report.set(QStringLiteral("dryRun"), c.opt.dryRun);
+    // The bands carry no preamp: the caller learns that the file's level drop is not in them.
+    if (imported.hasPreamp) {
+        c.report.set(QStringLiteral("preampNotApplied"), imported.preampDb);
+        if (c.report.json())
+            c.report.note(imported.preampNote());
+        else
+            c.report.line(imported.preampNote());
+    }
     if (c.opt.dryRun) {
         c.report.line(QStringLiteral("dry run: %1 band commands would be sent").arg(commands.size()));
         return kExitOk;

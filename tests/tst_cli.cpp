@@ -401,15 +401,22 @@ void tst_cli::demoKeepsStateBetweenCalls()
     QCOMPARE(refused.code, kExitRefused);
     QCOMPARE(QJsonDocument::fromJson(refused.out).object().value("exitCode").toInt(), kExitRefused);
 
-    // A damaged state file gives the demo amplifier afresh, and says so.
+    // A damaged state file is never written over: the call says so and fails, and the file stays
+    // until the user deletes it; then the demo amplifier starts afresh.
     const QString state =
         QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("VEKT/AMP/demo-amplifier.dat"));
     QVERIFY2(QFile::exists(state), qPrintable(state));
     QVERIFY(writeRaw(state, QByteArray("damaged")));
+    const programRun damaged =
+        runProgram({QStringLiteral("--demo"), QStringLiteral("set"), QStringLiteral("ch1.level=-1")});
+    QCOMPARE(damaged.code, kExitFailed);
+    QVERIFY2(damaged.err.contains("is damaged") && damaged.err.contains("delete it"),
+             damaged.err.constData());
+    QCOMPARE(readRaw(state), QByteArray("damaged"));
+    QVERIFY(QFile::remove(state));
     const programRun fresh =
         runProgram({QStringLiteral("--demo"), QStringLiteral("--json"), QStringLiteral("dump")});
     QCOMPARE(fresh.code, kExitOk);
-    QVERIFY2(fresh.err.contains("damaged"), fresh.err.constData());
     QVERIFY(tuningjson::overlay(QJsonDocument::fromJson(fresh.out).object(), &held, &why));
     QCOMPARE(held.param.scene.outchn[0].volOut, -9.5f);
 }

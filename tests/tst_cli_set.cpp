@@ -261,6 +261,7 @@ void tst_cli_set::badKeysAndValues_data()
                                         "ch3.mute=maybe",
                                         "ch3.phase=90",
                                         "ch3.phase=90.5",
+                                        "ch3.phase=90",
                                         "ch3.phase=181",
                                         "ch3.phase=-1",
                                         "ch3.delay=10.01",
@@ -405,7 +406,8 @@ void tst_cli_set::eqImport()
     const tuningState before = tuningOf(*amp);
     const QString file = pathIn("measured.txt");
     QVERIFY(writeRaw(file, "Filter Settings file\n\nFilter  1: ON  PK  Fc 1250 Hz  Gain  -5.0 dB  Q  4.00\n"
-                           "Filter  2: ON  PK  Fc   63.5 Hz  Gain  3,5 dB  Q  1,25\nFilter  3: OFF None\n"));
+                           "Filter  2: ON  PK  Fc   63.5 Hz  Gain  3,5 dB  Q  1,25\nFilter  3: OFF None\n"
+                           "Preamp: -3,2 dB\n"));
 
     // A dry run shows the bands and sends nothing.
     const cliResult dry = runCliWith({"--json", "eq", "import", file, "--channel", "3", "--dry-run"});
@@ -413,10 +415,14 @@ void tst_cli_set::eqImport()
     QCOMPARE(dry.json().value("filters").toInt(), 2);
     QCOMPARE(dry.json().value("bands").toArray().at(0).toObject().value("freq").toDouble(), 63.5);
     QCOMPARE(dry.json().value("tiedChannels").toArray(), QJsonArray({6}));
+    // The bands carry no preamp: the result says it was left out.
+    QCOMPARE(dry.json().value("preampNotApplied").toDouble(), -3.2);
+    QCOMPARE(dry.json().value("notes").toArray(), QJsonArray({"preamp -3.2 dB not applied"}));
     QCOMPARE(changingRequests(*amp), 0);
 
     const cliResult r = runCliWith({"eq", "import", file, "--channel", "3"});
     QVERIFY2(r.code == kExitOk, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("\npreamp -3.2 dB not applied\n")), qPrintable(r.out));
     tuningState expected = before;
     QVERIFY(eqimport::applyToChannel(&expected.param, 2,
                                      {{4, true, 1250.0f, -5.0f, 4.0f}, {5, true, 63.5f, 3.5f, 1.25f}}));
@@ -441,6 +447,10 @@ void tst_cli_set::eqImportRefusals_data()
     QTest::addRow("gain beyond the bands")
         << QByteArray("Filter 1: ON PK Fc 100 Hz Gain 15 dB Q 2\n") << "3" << false;
     QTest::addRow("no filters") << QByteArray("just some text\n") << "3" << false;
+    QTest::addRow("sections for two channels")
+        << QByteArray("Channel: L\n") + good + "Channel: R\n" + good << "3" << false;
+    QTest::addRow("a number read two ways")
+        << QByteArray("Filter 1: ON PK Fc 20.000 Hz Gain -3 dB Q 2\n") << "3" << false;
     QTest::addRow("channel past the model's") << good << "11" << true;
     QTest::addRow("channel that is no number") << good << "three" << false;
 }

@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 226;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 226;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 170;
+    QTest::addRow("English") << int(LanguageTables::English) << 230;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 230;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 174;
 }
 
 void tst_languagetables::tableSizes()

@@ -1,6 +1,7 @@
 #include "tuning/liveedit.h"
 
 #include "dspmath/filtermath.h"
+#include "tuning/echotext.h"
 #include "usbctrl/deviceinfo.h"
 
 #include <QLocale>
@@ -232,7 +233,7 @@ bool parse(const QString &assignment, edit *out, QString *why)
 {
     const int eq = assignment.indexOf(QLatin1Char('='));
     if (eq <= 0) {
-        *why = QStringLiteral("'%1' is no KEY=VALUE").arg(assignment);
+        *why = QStringLiteral("'%1' is no KEY=VALUE").arg(echoText(assignment));
         return false;
     }
     edit e;
@@ -240,20 +241,21 @@ bool parse(const QString &assignment, edit *out, QString *why)
     const QString text = assignment.mid(eq + 1).trimmed();
     const rule *r = ruleOf(e.key, &e);
     if (!r) {
-        *why = QStringLiteral("unknown key '%1'").arg(e.key);
+        *why = QStringLiteral("unknown key '%1'").arg(echoText(e.key));
         return false;
     }
     if (isChannelTarget(r->what) && (e.channel < 0 || e.channel >= kChannelCount)) {
-        *why = QStringLiteral("%1: channels are 1 .. %2").arg(e.key).arg(kChannelCount);
+        *why = QStringLiteral("%1: channels are 1 .. %2").arg(echoText(e.key)).arg(kChannelCount);
         return false;
     }
     if (isBandTarget(r->what) && (e.band < 0 || e.band >= kPeqBands)) {
-        *why = QStringLiteral("%1: bands are 1 .. %2").arg(e.key).arg(kPeqBands);
+        *why = QStringLiteral("%1: bands are 1 .. %2").arg(echoText(e.key)).arg(kPeqBands);
         return false;
     }
     e.what = r->what;
     if (!readValue(*r, text, &e.value)) {
-        *why = QStringLiteral("%1 cannot be '%2': it takes %3").arg(e.key, text, allowedText(*r));
+        *why = QStringLiteral("%1 cannot be '%2': it takes %3")
+                   .arg(echoText(e.key), echoText(text), allowedText(*r));
         return false;
     }
     *out = e;
@@ -264,7 +266,7 @@ bool fitsModel(const edit &e, uint32_t modelId, QString *why)
 {
     const int outputs = outputChannelCountOf(modelId);
     if (e.channel >= outputs) {
-        *why = QStringLiteral("%1: the amplifier has channels 1 .. %2").arg(e.key).arg(outputs);
+        *why = QStringLiteral("%1: the amplifier has channels 1 .. %2").arg(echoText(e.key)).arg(outputs);
         return false;
     }
     if (e.what == target::Source) {
@@ -273,7 +275,8 @@ bool fitsModel(const edit &e, uint32_t modelId, QString *why)
             QStringList names;
             for (int src : offered)
                 names << sourceName(src, modelId);
-            *why = QStringLiteral("%1: the amplifier offers %2").arg(e.key, names.join(QStringLiteral(", ")));
+            *why = QStringLiteral("%1: the amplifier offers %2")
+                       .arg(echoText(e.key), names.join(QStringLiteral(", ")));
             return false;
         }
     }

@@ -36,7 +36,8 @@ void ampform::keyPressEvent(QKeyEvent *event)
         deviceCheck();
         m_typed.clear();
     } else if (m_debugMode && m_typed.contains(QLatin1Char(kDebugExitLetter))) {
-        // Only in debug mode: otherwise a device check locks a console that has read no amplifier yet.
+        // Only in debug mode: outside it there is nothing to turn off, and a stray letter in a word must
+        // not put the notice about a model this console does not serve up again.
         m_debugMode = false;
         m_topBar->setDebugMarker(false);
         deviceCheck();

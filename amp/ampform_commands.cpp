@@ -73,9 +73,9 @@ void ampform::slot_syswinop(int status)
     }
 }
 
-bool ampform::closeConsole()
+bool ampform::closeConsole(bool ask)
 {
-    if (service()->UsbPid() == kPidChannelPairs && m_scenes->SceneDiffers()) {
+    if (ask && service()->UsbPid() == kPidChannelPairs && m_scenes->SceneDiffers()) {
         const auto answer =
             dialogs::message(nullptr, dialogs::Kind::Question, getLangText(QStringLiteral("Warning")),
                              getLangText(QStringLiteral("exit.warn")), QMessageBox::Yes | QMessageBox::No,
@@ -89,6 +89,12 @@ bool ampform::closeConsole()
     SaveImageFile();
     m_exit(0);
     return true;
+}
+
+void ampform::slot_terminationRequested(int signalNumber)
+{
+    qDebug("closing on signal %d", signalNumber);
+    closeConsole(false);
 }
 
 void ampform::closeEvent(QCloseEvent *event)

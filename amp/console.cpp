@@ -5,6 +5,7 @@
 
 #include "consoleresources.h"
 #include "storage/programfolder.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -37,6 +38,11 @@ int runConsole(QApplication &app)
     const QRect area = screen ? screen->geometry() : QRect(0, 0, kMainWindowWidth, kMainWindowHeight);
     window->show();
     window->setGeometry(QRect(centredMainWindowPosition(area), QSize(kMainWindowWidth, kMainWindowHeight)));
+    // Logout, shutdown and `kill` take the close command's road too. Made after the window, so it goes
+    // first and no signal is announced to a window on its way out.
+    terminationSignals endings;
+    QObject::connect(&endings, &terminationSignals::terminationRequested, window.get(),
+                     &ampform::slot_terminationRequested);
     return app.exec();
 }
 

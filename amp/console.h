@@ -10,7 +10,8 @@ void prepareConsoleDisplay();
 // Shows the one main window centred on its screen at its design size, runs the event loop, deletes the
 // window once the loop has ended and returns the loop's exit code. The caller has already made sure no
 // other copy of the console runs, and keeps the application object (and an amplifier it made, as the
-// demo does) alive until this returns.
+// demo does) alive until this returns. Meanwhile SIGTERM, SIGHUP and SIGINT end the console through its
+// close command, without the question the command may ask.
 int runConsole(QApplication &app);
 
 // The installed program's own check (`sorvanti --self-test`): builds the console without opening the

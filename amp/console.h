@@ -14,7 +14,9 @@ void prepareConsoleDisplay();
 // close command, without the question the command may ask.
 int runConsole(QApplication &app);
 
-// The installed program's own check (`sorvanti --self-test`): builds the console without opening the
-// amplifier, decodes every compiled-in image and paints the main window once. Prints one line saying
-// what it found and returns 0, or names what failed and returns 1. Packaging runs it after installing.
-int runSelfTest();
+// The installed program's own check (`sorvanti --self-test`): makes its own application object from the
+// arguments, builds the console without opening the amplifier, decodes every compiled-in image and
+// paints the main window once. Prints one line saying what it found and returns 0, or names what failed
+// and returns 1. Packaging runs it after installing. It leaves nothing behind, in the temporary folder
+// neither.
+int runSelfTest(int &argc, char **argv);

@@ -44,6 +44,10 @@
 // synchronised; then it prints one line saying what is left of it. An <how> that begins with "edited"
 // runs a channel-pair amplifier and changes the scene on the screen, so the close command asks first;
 // "edited-wait" then says "ready" and waits for a signal from outside.
+// --hold-guard-while <key> <program> [arguments]: holds the guard under <key> while <program> runs (the
+// install test runs the installed console's self-test so), and returns the program's exit code; 90 when
+// the guard was not ours to take, 91 when the program did not end by itself, 92 when the guard was no
+// longer whole afterwards. It needs no display, so it makes no more of an application than the guard.
 // Without arguments it runs the tests, with its own application object as the first copy under its own key.
 
 namespace {
@@ -51,6 +55,11 @@ namespace {
 const char *const kHoldGuard = "--hold-guard";
 const char *const kSend = "--send";
 const char *const kRunConsole = "--run-console";
+const char *const kHoldGuardWhile = "--hold-guard-while";
+constexpr int kGuardTaken = 90;
+constexpr int kProgramHung = 91;
+constexpr int kGuardDisturbed = 92;
+constexpr int kProgramTimeoutMs = 120000;
 const char *const kReady = "ready";
 const char *const kLeftReport = "left:";
 constexpr int kSendDelivered = 0;
@@ -94,6 +103,32 @@ int holdGuard(int &argc, char **argv, const QString &key)
     std::printf("%s\n", kReady);
     std::fflush(stdout);
     return app.exec();
+}
+
+int holdGuardWhile(int &argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    instanceGuard guard(args.at(2));
+    if (guard.isRunning() || !guard.server())
+        return kGuardTaken;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(args.at(3), args.mid(4));
+    if (!program.waitForFinished(kProgramTimeoutMs)) {
+        program.kill();
+        program.waitForFinished(kProgramTimeoutMs);
+        return kProgramHung;
+    }
+    // The program ran beside a console that holds the guard: the console's lock and its server must
+    // still be there, untouched.
+    QLocalSocket probe;
+    probe.connectToServer(guard.key());
+    const bool answers = probe.waitForConnected(kLocalSocketTimeoutMs);
+    probe.abort();
+    if (!QFile::exists(guard.lockFilePath()) || !answers)
+        return kGuardDisturbed;
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : kProgramHung;
 }
 
 int sendOnce(int &argc, char **argv, const QString &key, const QByteArray &hex)
@@ -515,6 +550,8 @@ int main(int argc, char *argv[])
         return sendOnce(argc, argv, QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
     if (argc >= 3 && qstrcmp(argv[1], kRunConsole) == 0)
         return runConsoleAndLeave(argc, argv, QByteArray(argv[2]));
+    if (argc >= 4 && qstrcmp(argv[1], kHoldGuardWhile) == 0)
+        return holdGuardWhile(argc, argv);
 
     // The copies this run starts inherit its HOME, so they too keep out of the user's folders.
     testfixture::prepareProcess(argv[0]);

@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 217;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 217;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 161;
+    QTest::addRow("English") << int(LanguageTables::English) << 226;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 226;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 170;
 }
 
 void tst_languagetables::tableSizes()
@@ -170,8 +170,8 @@ void tst_languagetables::keySetsAgainstEnglish()
     QCOMPARE(QSet<QString>(table).subtract(english), QSet<QString>(added.begin(), added.end()));
 }
 
-// The undo, A/B, check and EQ import captions: every one in all three languages, translated, and with
-// the placeholders its text is filled in by wherever the English one has them.
+// The undo, A/B, check, EQ import and firmware backup captions: every one in all three languages,
+// translated, and with the placeholders its text is filled in by wherever the English one has them.
 void tst_languagetables::tuningCaptions_data()
 {
     QTest::addColumn<QString>("key");
@@ -225,7 +225,16 @@ void tst_languagetables::tuningCaptions_data()
                                 "eqimport.tooMany",
                                 "eqimport.badLine",
                                 "eqimport.missing",
-                                "eqimport.outOfRange"};
+                                "eqimport.outOfRange",
+                                "upgrade.backupSaved",
+                                "upgrade.backupFolder",
+                                "upgrade.backupRead",
+                                "upgrade.backupWrite",
+                                "upgrade.notRead",
+                                "upgrade.presetsDiffer",
+                                "upgrade.restored",
+                                "upgrade.restoreFailed",
+                                "upgrade.compareFailed"};
     for (const char *key : keys)
         QTest::addRow("%s", key) << QString::fromLatin1(key);
 }

@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 230;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 230;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 174;
+    QTest::addRow("English") << int(LanguageTables::English) << 239;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 239;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 183;
 }
 
 void tst_languagetables::tableSizes()
@@ -170,8 +170,9 @@ void tst_languagetables::keySetsAgainstEnglish()
     QCOMPARE(QSet<QString>(table).subtract(english), QSet<QString>(added.begin(), added.end()));
 }
 
-// The undo, A/B, check, EQ import and refused-value captions: every one in all three languages, translated,
-// and with the placeholders its text is filled in by wherever the English one has them.
+// The undo, A/B, check, EQ import, refused-value and firmware backup captions: every one in all three
+// languages, translated, and with the placeholders its text is filled in by wherever the English one has
+// them.
 void tst_languagetables::tuningCaptions_data()
 {
     QTest::addColumn<QString>("key");
@@ -234,7 +235,20 @@ void tst_languagetables::tuningCaptions_data()
                                 "sound.filterType",
                                 "sound.line",
                                 "sound.whole",
-                                "sound.finite"};
+                                "sound.finite",
+                                "eqimport.twoWays",
+                                "eqimport.channelSection",
+                                "eqimport.otherCommand",
+                                "eqimport.preamp",
+                                "upgrade.backupSaved",
+                                "upgrade.backupFolder",
+                                "upgrade.backupRead",
+                                "upgrade.backupWrite",
+                                "upgrade.notRead",
+                                "upgrade.presetsDiffer",
+                                "upgrade.restored",
+                                "upgrade.restoreFailed",
+                                "upgrade.compareFailed"};
     for (const char *key : keys)
         QTest::addRow("%s", key) << QString::fromLatin1(key);
 }

@@ -322,13 +322,20 @@ void tst_upgradebackup::differingPresetsOffered_data()
     QTest::addColumn<int>("answer"); // to the offer, or NoButton for its default
     QTest::addColumn<bool>("offered");
     QTest::addColumn<bool>("restored");
-    QTest::addRow("unchanged") << int(NoChange) << int(QMessageBox::NoButton) << false << false;
-    QTest::addRow("one changed, restore") << int(OnePresetChanged) << int(QMessageBox::Yes) << true << true;
-    QTest::addRow("one changed, keep") << int(OnePresetChanged) << int(QMessageBox::No) << true << false;
+    QTest::addColumn<bool>("unsound"); // a preset the amplifier kept holds a delay no editor makes
+    QTest::addRow("unchanged") << int(NoChange) << int(QMessageBox::NoButton) << false << false << false;
+    QTest::addRow("one changed, restore")
+        << int(OnePresetChanged) << int(QMessageBox::Yes) << true << true << false;
+    QTest::addRow("one changed, keep")
+        << int(OnePresetChanged) << int(QMessageBox::No) << true << false << false;
     QTest::addRow("one changed, default")
-        << int(OnePresetChanged) << int(QMessageBox::NoButton) << true << false;
-    QTest::addRow("all gone, restore") << int(PresetsGone) << int(QMessageBox::Yes) << true << true;
-    QTest::addRow("not back to compare") << int(NeverBack) << int(QMessageBox::NoButton) << false << false;
+        << int(OnePresetChanged) << int(QMessageBox::NoButton) << true << false << false;
+    QTest::addRow("all gone, restore") << int(PresetsGone) << int(QMessageBox::Yes) << true << true << false;
+    QTest::addRow("not back to compare")
+        << int(NeverBack) << int(QMessageBox::NoButton) << false << false << false;
+    // Load All refuses such a file whole; the backup's restore is a Load All.
+    QTest::addRow("one changed, unsound backup refused")
+        << int(OnePresetChanged) << int(QMessageBox::Yes) << true << false << true;
 }
 
 void tst_upgradebackup::differingPresetsOffered()
@@ -337,9 +344,15 @@ void tst_upgradebackup::differingPresetsOffered()
     QFETCH(int, answer);
     QFETCH(bool, offered);
     QFETCH(bool, restored);
+    QFETCH(bool, unsound);
     upgradeRig r;
     sim::VirtualAmp &amp = *r.rig.amp;
     storePresets(r, 0x15); // slots 1, 3 and 5
+    if (unsound) {
+        tvam_scene odd = amp.slot(0);
+        odd.outchn[1].delay = 50.0f;
+        amp.setSlot(0, odd);
+    }
     tvam_param image = amp.image();
     image.sys.sceneIndex = 2;
     amp.setImage(image);
@@ -394,6 +407,11 @@ void tst_upgradebackup::differingPresetsOffered()
         QCOMPARE(amp.image().sys.sceneIndex, 2);
     } else if (change == OnePresetChanged) {
         QCOMPARE(bytesOf(amp.slot(2)), bytesOf(markedScene(-40.0f)));
+    }
+    if (unsound) {
+        QCOMPARE(shown.last().kind, dialogs::Kind::Warning);
+        QVERIFY(shown.last().text.startsWith(lang("sound.fileRefused")));
+        QVERIFY(shown.last().text.contains(QStringLiteral("50")));
     }
     QVERIFY(r.rig.svc->pollEnabled);
     QVERIFY(!r.deviceOpen());

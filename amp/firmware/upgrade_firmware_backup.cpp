@@ -5,6 +5,7 @@
 
 #include "dialogs.h"
 #include "languagetables.h"
+#include "soundtext.h"
 #include "widgets/captionfit.h"
 
 #include <QDir>
@@ -81,6 +82,8 @@ void upgrade_firmware::checkPresetsAfterUpgrade()
     if (m_procedure->restorePresets(&unwritten))
         dialogs::message(this, dialogs::Kind::Information, lang("Tips"), lang("upgrade.restored"),
                          QMessageBox::Ok);
+    else if (m_procedure->backup().failed() == presetbackup::failure::unsound)
+        soundtext::tellRefused(this, "sound.fileRefused", m_procedure->backup().unsound());
     else
         dialogs::message(this, dialogs::Kind::Warning, lang("Tips"), lang("upgrade.restoreFailed").arg(path),
                          QMessageBox::Ok);

@@ -155,8 +155,10 @@ bool presetbackup::readBack(allscenes_block *block, bool repair)
     if (m_path.isEmpty() || !scenefiles::readAllScenes(m_path, block))
         return fail(failure::file);
     if (repair) {
-        for (tvam_scene &scene : block->scenes)
+        for (tvam_scene &scene : block->scenes) {
+            soundvalues::repairDrawnValues(&scene);
             repairChannelLevels(&scene);
+        }
     }
     return true;
 }
@@ -185,12 +187,19 @@ bool presetbackup::compare(mScenesManager_com &presets, const tvam_sys &amp, QVe
 bool presetbackup::restore(mScenesManager_com &presets, const tvam_sys &amp, QVector<int> *unwritten)
 {
     m_failed = failure::none;
+    m_unsound.clear();
     unwritten->clear();
     auto block = std::make_unique<allscenes_block>();
-    // Levels get the check every file's levels get before they reach a preset slot.
+    // The file gets the repairs and the check every file gets before it reaches a preset slot: the
+    // backup holds what the amplifier gave, which is not always what an editor could have made.
     if (!readBack(block.get(), true))
         return false;
-    for (int n : scenefiles::slotsToLoad(*block, presetSlotCount(amp.modelId))) {
+    const QVector<int> targets = scenefiles::slotsToLoad(*block, presetSlotCount(amp.modelId));
+    for (int n : targets)
+        m_unsound += soundvalues::sceneProblems(block->scenes[n], n);
+    if (!m_unsound.isEmpty())
+        return fail(failure::unsound);
+    for (int n : targets) {
         if (!presets.WritePreset(n, &block->scenes[n]))
             unwritten->append(n);
     }

@@ -8,6 +8,7 @@
 // All of it puts them back.
 
 #include "presets/scenefiles.h"
+#include "tuning/soundvalues.h"
 #include "usbctrl/tvamparam.h"
 
 #include <QDateTime>
@@ -22,10 +23,11 @@ class presetbackup {
 public:
     enum class failure {
         none,
-        folder, // the data folder cannot take a file: nothing was read
-        read,   // a stored preset could not be read from the amplifier (unreadSlot())
-        write,  // a file could not be written whole
-        file,   // the backup file could not be read back
+        folder,  // the data folder cannot take a file: nothing was read
+        read,    // a stored preset could not be read from the amplifier (unreadSlot())
+        write,   // a file could not be written whole
+        file,    // the backup file could not be read back
+        unsound, // the file holds values no editor produces (unsound()): nothing was written
     };
 
     // The folder backups go to: "backups" in the user's application data folder.
@@ -48,7 +50,8 @@ public:
     bool compare(mScenesManager_com &presets, const tvam_sys &amp, QVector<int> *differing);
     // Load All of the backup file into the amplifier that holds `amp`: every preset the file holds that
     // the amplifier can hold is written back, and the amplifier is left playing the preset it played.
-    // False when the file could not be read, or a preset not written back (*unwritten names them,
+    // False when the file could not be read, holds a value no editor produces (as Load All refuses such
+    // a file whole, nothing is written then), or a preset was not written back (*unwritten names them,
     // 0-based), or the current preset not chosen again.
     bool restore(mScenesManager_com &presets, const tvam_sys &amp, QVector<int> *unwritten);
 
@@ -60,6 +63,8 @@ public:
     failure failed() const { return m_failed; }
     int unreadSlot() const { return m_unreadSlot; }
     QString error() const { return m_error; }
+    // What a refused restore found unsound.
+    const QVector<soundvalues::problem> &unsound() const { return m_unsound; }
 
 private:
     bool fail(failure why, const QString &error = QString(), int slot = -1);
@@ -72,4 +77,5 @@ private:
     failure m_failed = failure::none;
     int m_unreadSlot = -1;
     QString m_error;
+    QVector<soundvalues::problem> m_unsound;
 };

@@ -362,9 +362,8 @@ void tst_upgradebackup::differingPresetsOffered()
         before.push_back(amp.slot(n));
     r.choose(r.writeImage(firmwareNameFor(kQe8), imageOf(64, 6)));
     // The new firmware, as it takes over, does to the presets what the row says.
-    const uint32_t handover = kIapAmplifier.CmdCode_Iap_SendAppinfo;
-    amp.setRequestObserver([&amp, change, handover](const CommPacket &p) {
-        if (p.CmdCode != handover)
+    amp.setRequestObserver([&amp, change](const CommPacket &p) {
+        if (p.CmdCode != kIapAmplifier.CmdCode_Iap_SendAppinfo)
             return;
         if (change == OnePresetChanged) {
             amp.setSlot(2, markedScene(-40.0f));

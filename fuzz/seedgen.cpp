@@ -292,6 +292,8 @@ void measurementSeeds()
     put("fuzz_measurement", "missing.frd", "# x\n0 -40\n20 80\n25 ?\n? 81\n1000 85 ?\n20000 79 3\n");
     put("fuzz_measurement", "falling.txt", "20 80\n1000 85\n500 82\n");
     put("fuzz_measurement", "ambiguous.txt", "20,5;80\n1000,85\n");
+}
+
 void eqImportSeeds()
 {
     const char *target = "fuzz_eqimport";

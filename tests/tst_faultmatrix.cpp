@@ -381,8 +381,8 @@ int tst_faultmatrix::targetIndex(Op op, int edit, int position, const QVector<ui
         return packetIndex(position, codes.size());
     // The firmware's own requests run from the reset to the hand-over; the backup comes before them,
     // the comparison after.
-    const IapCodes &c = kIapAmplifier;
-    const auto isFirmware = [&c](uint32_t code) {
+    const auto isFirmware = [](uint32_t code) {
+        const IapCodes &c = kIapAmplifier;
         return code == c.CmdCode_Iap_Reset || code == c.CmdCode_Iap_GetStatus ||
                code == c.CmdCode_Iap_WriteApp || code == c.CmdCode_Iap_GetCrc ||
                code == c.CmdCode_Iap_SendAppinfo;

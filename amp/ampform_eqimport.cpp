@@ -110,6 +110,17 @@ void ampform::slot_importEq()
     tuningState wanted = liveTuning();
     if (!eqimport::applyToChannel(&wanted.param, c, read.filters))
         return;
+    if (sendBandsAsOneStep(c, wanted, kHistoryKey, true)) {
+        // The bands carry no preamp: the installer learns that the file's level drop is not in them.
+        if (read.hasPreamp)
+            dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
+                             text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
+    }
+    updateTuningCommands();
+}
+
+bool ampform::sendBandsAsOneStep(int c, tuningState wanted, const QString &historyKey, bool freeBands)
+{
     // Link EQ partners (and a bridged partner) take every band as the channel has it now, as they take
     // each band edit.
     QVector<int> channels{c};
@@ -118,17 +129,14 @@ void ampform::slot_importEq()
         channels.append(i);
     }
     m_history.closeStep();
-    if (moveTo(wanted)) {
+    if (!moveTo(wanted))
+        return false;
+    if (freeBands)
         showPeqMode(channels);
-        noteEdit(kHistoryKey);
-        // The import is a step of its own: the next edit, whatever it is, starts another.
-        m_history.closeStep();
-        // The bands carry no preamp: the installer learns that the file's level drop is not in them.
-        if (read.hasPreamp)
-            dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
-                             text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
-    }
-    updateTuningCommands();
+    noteEdit(historyKey);
+    // A step of its own: the next edit, whatever it is, starts another.
+    m_history.closeStep();
+    return true;
 }
 
 void ampform::showPeqMode(const QVector<int> &channels)

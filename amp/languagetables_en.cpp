@@ -325,9 +325,10 @@ const langtables::Entry kEnglish[] = {
     {"fit.chooseFile", "Choose file…"},
     {"fit.apply", "Apply"},
     {"fit.perDecade", "dB/decade"},
-    {"eqimport.fitOffer", "Not every filter of the file is a peaking filter the bands can copy exactly (%1). "
-                          "The channel's bands can be fitted to the file's combined response instead: the "
-                          "largest deviation from it would be %2 dB (RMS %3 dB). Apply the fitted bands?"},
+    {"eqimport.fitOffer",
+     "%1 lines of the file cannot be copied into the bands exactly (shelves, pass filters, values beyond the "
+     "bands' ranges). The channel's bands can be fitted to the file's combined response instead: the largest "
+     "deviation from it would be %2 dB (RMS %3 dB). Apply the fitted bands?"},
     {"eqimport.fitFailed", "The bands cannot be fitted to the file's filters: %1"},
 };
 

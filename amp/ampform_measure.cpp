@@ -15,6 +15,7 @@
 #include "menuindex.h"
 #include "tuning/channelmeasurements.h"
 
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -113,6 +114,13 @@ void ampform::slot_fitEq()
         m_fit = new eqfitdialog;
         m_fit->setTarget(m_eqwin->measuredLayer().target());
         connect(m_fit, &eqfitdialog::applyRequested, this, &ampform::fitApplied);
+        // Undo right after Apply, where the user's hands are: the keys work in this window too.
+        const std::pair<QKeySequence, void (ampform::*)()> keys[] = {
+            {menuindex::commandKeys(menuindex::CmdUndo), &ampform::slot_undo},
+            {menuindex::commandKeys(menuindex::CmdRedo), &ampform::slot_redo},
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), &ampform::slot_redo}};
+        for (const auto &k : keys)
+            connect(new QShortcut(k.first, m_fit), &QShortcut::activated, this, k.second);
         // The graph aims at what the window aims at.
         connect(m_fit, &eqfitdialog::targetChanged, this, [this] {
             m_eqwin->measuredLayer().setTarget(m_fit->target());

@@ -185,7 +185,7 @@ void eqMeasuredLayer::paintColumns(QPainter &p, const std::vector<float> &db, co
     const int n = std::min(int(db.size()), m_axis->columns());
     QVector<QPointF> run;
     run.reserve(n);
-    p.setPen(QPen(colour, width, style, Qt::FlatCap, Qt::RoundJoin));
+    p.setPen(QPen(colour, width, style, Qt::SquareCap, Qt::BevelJoin));
     auto flush = [&p, &run] {
         if (run.size() > 1)
             p.drawPolyline(run.constData(), run.size());
@@ -225,7 +225,7 @@ void eqMeasuredLayer::paintPredicted(QPainter &p) const
     p.translate(m_axis->xLeft, m_axis->yZero);
     p.scale(1, -1);
     p.setRenderHint(QPainter::Antialiasing);
-    paintColumns(p, m_predicted, kPredictedColour, 1.5, Qt::SolidLine);
+    paintColumns(p, m_predicted, kPredictedColour, 2.0, Qt::SolidLine);
     p.restore();
 }
 

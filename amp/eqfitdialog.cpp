@@ -32,7 +32,7 @@ const QRect kTitleRect(12, 4, 600, 29);
 constexpr int kLeft = 30;
 constexpr int kCaptionWidth = 210;
 constexpr int kControlLeft = kLeft + kCaptionWidth + 10;
-constexpr int kControlWidth = 200;
+constexpr int kControlWidth = 260;
 constexpr int kRowHeight = 32;
 constexpr int kRowStep = 42;
 constexpr int kFirstRow = 48;
@@ -408,8 +408,8 @@ void eqfitdialog::layoutContent()
              m_boostCaption, m_smoothingCaption, m_bandsCaption, m_fileName, m_targetBox, m_smoothing,
              m_wider, m_fileButton, m_apply})
         captionfit::setDesignFont(widget, font);
-    // Wrapped text and numbers: never elided, only sized.
+    // Wrapped text and numbers: never elided, only sized, in the font the captions beside them show.
     for (QWidget *widget :
          std::initializer_list<QWidget *>{m_figures, m_bandsText, m_bass, m_treble, m_low, m_high, m_boost})
-        widget->setFont(font);
+        widget->setFont(m_targetCaption->font());
 }

@@ -202,6 +202,14 @@ void eqMeasuredLayer::paintColumns(QPainter &p, const std::vector<float> &db, co
     flush();
 }
 
+// The plot's own rectangle (+15 dB .. -20 dB), in plot coordinates: a measurement far above or below
+// stops at the grid's edge instead of running over the legend and the axis labels.
+QRectF eqMeasuredLayer::plotArea() const
+{
+    const double px = m_axis->pxPer5dB;
+    return QRectF(0, -4 * px, m_axis->plotWidth, 7 * px);
+}
+
 void eqMeasuredLayer::paintStatic(QPainter &p) const
 {
     if (!active())
@@ -209,6 +217,7 @@ void eqMeasuredLayer::paintStatic(QPainter &p) const
     p.save();
     p.translate(m_axis->xLeft, m_axis->yZero);
     p.scale(1, -1);
+    p.setClipRect(plotArea());
     p.setRenderHint(QPainter::Antialiasing);
     if (m_showTarget)
         paintColumns(p, m_targetDb, kTargetColour, 1.5, Qt::DashLine);
@@ -224,6 +233,7 @@ void eqMeasuredLayer::paintPredicted(QPainter &p) const
     p.save();
     p.translate(m_axis->xLeft, m_axis->yZero);
     p.scale(1, -1);
+    p.setClipRect(plotArea());
     p.setRenderHint(QPainter::Antialiasing);
     paintColumns(p, m_predicted, kPredictedColour, 2.0, Qt::SolidLine);
     p.restore();

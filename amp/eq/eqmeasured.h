@@ -14,6 +14,7 @@
 #include "dspmath/targetcurve.h"
 
 #include <QColor>
+#include <QRectF>
 #include <QString>
 
 #include <array>
@@ -74,6 +75,7 @@ private:
     void paintColumns(QPainter &p, const std::vector<float> &db, const QColor &colour, qreal width,
                       Qt::PenStyle style) const;
     void paintLegend(QPainter &p) const;
+    QRectF plotArea() const;
 
     const eqAxis *m_axis;
     const channelMeasurements *m_store = nullptr;

@@ -11,6 +11,7 @@
 #include "eq/eqset.h"
 #include "eq/eqwin.h"
 #include "eq/mhlpf.h"
+#include "eqfitdialog.h"
 #include "firmware/upgrade_firmware.h"
 #include "languagetables.h"
 #include "layoutscale.h"
@@ -86,6 +87,7 @@ ampform::ampform() : QMainWindow(nullptr), m_exit(endEventLoop)
     createStrips();
     createWindows();
     connectEditors();
+    createMeasurements();
     createShortcuts();
     startHistory();
 
@@ -116,8 +118,9 @@ ampform::~ampform()
     // They go first, while the service they talk to is still whole; the top bar takes the service and
     // its transport with it among this window's children.
     for (QWidget *w :
-         std::initializer_list<QWidget *>{m_check, m_about, m_scenes, m_firmware, m_delay, m_router})
+         std::initializer_list<QWidget *>{m_fit, m_check, m_about, m_scenes, m_firmware, m_delay, m_router})
         delete w;
+    m_fit = nullptr;
     m_check = nullptr;
     m_about = nullptr;
     m_scenes = nullptr;
@@ -130,7 +133,7 @@ QList<QObject *> ampform::signalSources() const
 {
     QList<QObject *> sources = findChildren<QObject *>();
     for (QWidget *w :
-         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check})
+         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check, m_fit})
         if (w)
             sources << w;
     return sources;
@@ -270,6 +273,7 @@ void ampform::loadEditors(int ci)
     m_lpf->setChannelIndex(ci);
     m_eqParam->setChannelIndex(ci);
     reloadEditors(ci);
+    updateMeasureCommands();
 }
 
 void ampform::reloadEditors(int ci)

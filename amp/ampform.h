@@ -20,6 +20,8 @@
 #include <functional>
 
 class AboutForm;
+class channelMeasurements;
+class eqfitdialog;
 class LanguageTables;
 class QLabel;
 class QPushButton;
@@ -90,6 +92,10 @@ public:
     bool abKept() const { return m_abKept; }
     bool onSideA() const { return m_onA; }
     tuningcheck *checkWindow() const { return m_check; }
+    // The measurement attached to each channel: the console's one store of them (ampform_measure.cpp).
+    channelMeasurements *measurements() const { return m_measurements; }
+    // "Fit EQ to target…", built when first opened.
+    eqfitdialog *fitWindow() const { return m_fit; }
     // The history's clock in milliseconds; tests set their own.
     void setHistoryClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
@@ -138,6 +144,10 @@ public slots:
     // "Import EQ filters…": a measured filter list from a file into the current channel's bands and
     // those of its Link EQ partners, as one step of the history.
     void slot_importEq();
+    // "Load measurement…", "Clear measurement" and "Fit EQ to target…" for the current channel.
+    void slot_loadMeasurement();
+    void slot_clearMeasurement();
+    void slot_fitEq();
     void slot_subOutputEdited(int control);
     // The system asks the console to end (logout, shutdown, `kill`): the close command's road without
     // its question, as nobody is there to answer it.
@@ -210,6 +220,14 @@ private:
     // Shows the channels' bands as freely placed filters: the graph, the band editors and the mode
     // button leave the graphic mode (ampform_eqimport.cpp).
     void showPeqMode(const QVector<int> &channels);
+    // Sends `wanted`, whose channel c holds new bands, with c's Link EQ partners taking the same bands,
+    // as one step of the history; with `freeBands` the graph shows them as free filters. False (and the
+    // user told) when the amplifier did not take them.
+    bool sendBandsAsOneStep(int c, tuningState wanted, const QString &historyKey, bool freeBands);
+    // The measurement side (ampform_measure.cpp).
+    void createMeasurements();
+    void updateMeasureCommands();
+    void fitApplied();
     // The check's side (ampform_check.cpp): reads the amplifier and shows the comparison.
     bool readAmplifier();
     // Everything that may signal this window (its children and the secondary windows), so that its
@@ -255,4 +273,6 @@ private:
     std::function<qint64()> m_clock;
     tuningcheck *m_check = nullptr;
     tuningState m_checkRead; // the amplifier's tuning as the check last read it
+    channelMeasurements *m_measurements = nullptr;
+    eqfitdialog *m_fit = nullptr;
 };

@@ -10,7 +10,9 @@
 #include "dialogs.h"
 #include "eq/eqparam.h"
 #include "eq/eqset.h"
+#include "eq/eqwin.h"
 #include "eq/mhlpf.h"
+#include "eqfitdialog.h"
 #include "firmware/upgrade_firmware.h"
 #include "languagetables.h"
 #include "menuindex.h"
@@ -161,6 +163,15 @@ void ampform::slot_indexSelected(int index, QString)
     case menuindex::CmdImportEq:
         slot_importEq();
         break;
+    case menuindex::CmdLoadMeasurement:
+        slot_loadMeasurement();
+        break;
+    case menuindex::CmdClearMeasurement:
+        slot_clearMeasurement();
+        break;
+    case menuindex::CmdFitEq:
+        slot_fitEq();
+        break;
     default:
         break;
     }
@@ -202,5 +213,8 @@ void ampform::retranslate()
     m_router->retranslate();
     m_firmware->retranslate();
     m_check->retranslate();
+    if (m_fit)
+        m_fit->retranslate();
+    m_eqwin->retranslate();
     fullRefresh();
 }

@@ -9,9 +9,11 @@
 #include "eq/eqset.h"
 #include "eq/eqwin.h"
 #include "languagetables.h"
+#include "measuretext.h"
 #include "menuindex.h"
 #include "storage/linktables.h"
 #include "tuning/eqimport.h"
+#include "tuning/eqimportfit.h"
 #include "tuning/listedlines.h"
 
 #include <QScopedValueRollback>
@@ -79,6 +81,32 @@ void tellRefused(QWidget *parent, const QVector<eqimport::problem> &problems)
                      text("eqimport.refused") + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 
+// The file's filters cannot all be bands, but the fit can stand in: the user sees how near it comes
+// and decides. The fitted bands, when wanted.
+bool askToFit(QWidget *parent, const eqimport::result &read, std::array<paramfilter, kPeqBands> *bands)
+{
+    const eqfit::result fitted = eqimport::fitToFilters(read.fitFilters);
+    if (!fitted.ok()) {
+        dialogs::message(parent, dialogs::Kind::Warning, text("eqimport.title"),
+                         text("eqimport.fitFailed").arg(measuretext::fitProblem(fitted.error)));
+        return false;
+    }
+    QStringList lines;
+    for (const eqimport::problem &p : read.errors)
+        lines << problemLine(p);
+    lines = listedlines::cut(lines, text("eqimport.more"));
+    const QString question =
+        text("eqimport.fitOffer")
+            .arg(QString::number(read.errors.size()), QString::number(fitted.after.maxDb, 'f', 1),
+                 QString::number(fitted.after.rmsDb, 'f', 1)) +
+        QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+    if (dialogs::message(parent, dialogs::Kind::Question, text("eqimport.title"), question,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    *bands = fitted.bands;
+    return true;
+}
+
 } // namespace
 
 void ampform::slot_importEq()
@@ -95,10 +123,14 @@ void ampform::slot_importEq()
     if (path.isEmpty())
         return;
     const eqimport::result read = eqimport::readFile(path);
-    if (!read.ok()) {
+    std::array<paramfilter, kPeqBands> fitted{};
+    const bool throughFit = !read.ok() && read.fittable();
+    if (!read.ok() && !throughFit) {
         tellRefused(this, read.errors);
         return;
     }
+    if (throughFit && !askToFit(this, read, &fitted))
+        return;
     // The chooser is modal, but the console went on meanwhile: the amplifier may be gone by now.
     if (!possible()) {
         tellSendFailed();
@@ -108,8 +140,20 @@ void ampform::slot_importEq()
 
     const int c = m_current;
     tuningState wanted = liveTuning();
-    if (!eqimport::applyToChannel(&wanted.param, c, read.filters))
+    if (throughFit ? !eqimport::applyBands(&wanted.param, c, fitted)
+                   : !eqimport::applyToChannel(&wanted.param, c, read.filters))
         return;
+    if (sendBandsAsOneStep(c, wanted, kHistoryKey, true)) {
+        // The bands carry no preamp: the installer learns that the file's level drop is not in them.
+        if (read.hasPreamp)
+            dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
+                             text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
+    }
+    updateTuningCommands();
+}
+
+bool ampform::sendBandsAsOneStep(int c, tuningState wanted, const QString &historyKey, bool freeBands)
+{
     // Link EQ partners (and a bridged partner) take every band as the channel has it now, as they take
     // each band edit.
     QVector<int> channels{c};
@@ -118,17 +162,14 @@ void ampform::slot_importEq()
         channels.append(i);
     }
     m_history.closeStep();
-    if (moveTo(wanted)) {
+    if (!moveTo(wanted))
+        return false;
+    if (freeBands)
         showPeqMode(channels);
-        noteEdit(kHistoryKey);
-        // The import is a step of its own: the next edit, whatever it is, starts another.
-        m_history.closeStep();
-        // The bands carry no preamp: the installer learns that the file's level drop is not in them.
-        if (read.hasPreamp)
-            dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
-                             text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
-    }
-    updateTuningCommands();
+    noteEdit(historyKey);
+    // A step of its own: the next edit, whatever it is, starts another.
+    m_history.closeStep();
+    return true;
 }
 
 void ampform::showPeqMode(const QVector<int> &channels)

@@ -121,6 +121,7 @@ void ampform::updateTuningCommands()
     // An import is sent at once: without the amplifier's image there is nothing to send it against.
     m_topBar->setCommandEnabled(menuindex::CmdImportEq, on && m_topBar->isSynchronised());
     m_topBar->setCommandChecked(menuindex::CmdCompareAB, m_abKept && m_onA);
+    updateMeasureCommands();
 }
 
 void ampform::tellSendFailed()

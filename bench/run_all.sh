@@ -70,6 +70,7 @@ sync=$(grab bench_sync "$runs")
 math=$(grab bench_filtermath)
 chain=$(grab bench_chain)
 paint=$(grab bench_eqpaint)
+measured=$(grab bench_measuregraph)
 fit=$(grab bench_eqfit)
 
 row() { printf '%-50s %-12s %-12s %-34s %s\n' "$@"; }
@@ -115,6 +116,12 @@ row "  a crossover pair aligned" "$(sed -n 's/^crossover pair aligned: \([0-9.]*
 fresh=$(sed -n 's/^paint with new content: \([0-9.]*\) ms.*/\1/p' <<<"$paint")
 check "$fresh" 5
 row "EQ paint, new content" "$fresh ms" "" "at most 5 ms" "$verdict"
+measuredDrag=$(sed -n 's/^drag step with a measurement: \([0-9.]*\) ms.*/\1/p' <<<"$measured")
+check "$measuredDrag" 0.3
+row "EQ drag step, 2000-point measurement shown" "$measuredDrag ms" "" "at most 0.3 ms" "$verdict"
+measuredPaint=$(sed -n 's/^paint with a measurement, new content: \([0-9.]*\) ms.*/\1/p' <<<"$measured")
+check "$measuredPaint" 5
+row "EQ paint, new content, measurement shown" "$measuredPaint ms" "" "at most 5 ms" "$verdict"
 row "EQ repaint, unchanged content" "$(sed -n 's/^repaint of unchanged content: \([0-9.]*\) ms.*/\1/p' <<<"$paint") ms" "" "far below the above" ""
 fitRms=$(sed -n 's/^worst RMS deviation after the fit: \([0-9.]*\) dB.*/\1/p' <<<"$fit")
 check "$fitRms" 1.0

@@ -20,8 +20,11 @@ commands:
   set KEY=VALUE ...           live edits, e.g. ch3.level=-6 ch3.band5.gain=-2.5 source=bluetooth
   apply FILE.json [--other-model]
                               bring the amplifier to a tuning in the dump format, sending what differs
-  eq import FILE --channel N [--dry-run]
+  eq import FILE --channel N [--fit] [--dry-run]
                               measured EQ filters into a channel's bands
+  eq fit --measurement FILE --channel N [--target flat|car|FILE] [--range 20-20000]
+         [--max-boost 6] [--smoothing 1/6] [--dry-run]
+                              a channel's bands fitted to a target from a measurement
 
 options:
   --demo       work on the virtual amplifier of the demo; it keeps its state between calls
@@ -103,7 +106,10 @@ QString commandHelp(const QString &command)
             "is not the amplifier's is refused unless --other-model is given.\n");
     if (command == QLatin1String("eq"))
         return QStringLiteral(
-                   "usage: sorvanti-cli eq import FILE --channel N [--dry-run]\n\n"
+                   "usage: sorvanti-cli eq import FILE --channel N [--fit] [--dry-run]\n"
+                   "       sorvanti-cli eq fit --measurement FILE --channel N [--target flat|car|FILE]\n"
+                   "                           [--range 20-20000] [--max-boost 6] [--smoothing 1/6]\n"
+                   "                           [--dry-run]\n\n"
                    "Measured EQ filters into channel N's bands (and its Link EQ partners', unless\n"
                    "--no-links), one filter a line as measurement programs write them:\n"
                    "  Filter  1: ON  PK       Fc   63.5 Hz  Gain  -5.0 dB  Q  4.00\n"
@@ -115,7 +121,21 @@ QString commandHelp(const QString &command)
                    "editors' ranges; anything else (Channel: sections and other equaliser commands\n"
                    "included) is refused with its line number and nothing is sent. The filters\n"
                    "fill the bands in frequency order; the bands left over go to 0 dB. A preamp is\n"
-                   "reported, not applied. --dry-run shows the bands and sends nothing.\n")
+                   "reported, not applied. --dry-run shows the bands and sends nothing.\n"
+                   "With --fit, a file the bands cannot copy exactly (shelves LS/HS/LSC/HSC with a Q\n"
+                   "or a slope such as 'LS 6dB', pass filters LP/HP/LPQ/HPQ/LP1/HP1, notches NO,\n"
+                   "all-passes AP, values beyond the bands' ranges, more than %1 filters) comes in\n"
+                   "through a fit: the 31 bands fitted to the file's combined response, and the\n"
+                   "largest deviation from it printed. Exact peaking lists are imported as they are.\n\n"
+                   "eq fit reads a measurement (frequency, dB [, phase] a line; '*' or '#' comments;\n"
+                   ".frd; CSV with named columns) and fits channel N's bands so that what the\n"
+                   "listener hears (the measurement plus the channel's level, bands and crossovers)\n"
+                   "comes near the target: flat, car (+6 dB bass below 100 Hz, -3 dB a decade above\n"
+                   "1 kHz) or a FILE in the measurement format. The range defaults to the channel's\n"
+                   "crossover corners; boosts stay within --max-boost (dB), cuts may use the whole\n"
+                   "band range; the measurement is smoothed by --smoothing (none or 1/N octave).\n"
+                   "It prints the bands and the RMS and largest deviation before and after, and\n"
+                   "sends the bands (to the Link EQ partners too) unless --dry-run.\n")
             .arg(eqimport::kMaxFilters);
     return QString();
 }

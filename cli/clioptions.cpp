@@ -31,11 +31,28 @@ bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
             o.dryRun = true;
         else if (a == QLatin1String("--other-model"))
             o.otherModel = true;
+        else if (a == QLatin1String("--fit"))
+            o.fit = true;
         else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
             if (!value(&o.output))
                 return false;
         } else if (a == QLatin1String("--channel")) {
             if (!value(&o.channel))
+                return false;
+        } else if (a == QLatin1String("--measurement")) {
+            if (!value(&o.measurement))
+                return false;
+        } else if (a == QLatin1String("--target")) {
+            if (!value(&o.target))
+                return false;
+        } else if (a == QLatin1String("--range")) {
+            if (!value(&o.range))
+                return false;
+        } else if (a == QLatin1String("--max-boost")) {
+            if (!value(&o.maxBoost))
+                return false;
+        } else if (a == QLatin1String("--smoothing")) {
+            if (!value(&o.smoothing))
                 return false;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             *why = QStringLiteral("unknown option %1").arg(echoText(a));

@@ -16,8 +16,12 @@ struct cliOptions {
     bool dryRun = false;
     // apply: a tuning written for another model
     bool otherModel = false;
-    QString output;    // -o FILE
-    QString channel;   // --channel N, as given
+    QString output;  // -o FILE
+    QString channel; // --channel N, as given
+    // eq import: through a fit when the bands cannot copy the file exactly
+    bool fit = false;
+    // eq fit: its settings, as given
+    QString measurement, target, range, maxBoost, smoothing;
     QStringList words; // the command and its arguments
 
     QString command() const { return words.value(0); }

@@ -8,9 +8,11 @@
 #include "ampform.h"
 #include "channels/outchn_delay.h"
 #include "channels/outchn_router.h"
+#include "eqfitdialog.h"
 #include "firmware/upgrade_firmware.h"
 #include "languagetables.h"
 #include "scenes/mscenesmanager.h"
+#include "tuning/channelmeasurements.h"
 #include "usbctrl/tvamparam.h"
 
 #include "testfixture.h"
@@ -36,11 +38,12 @@ enum Window {
     SceneWindow,
     FirmwareWindow,
     RemoteFirmwareWindow,
-    About
+    About,
+    FitWindow
 };
 
 // Commands of the main window that open each secondary window (its top bar and options menu send them).
-constexpr int kOpenCommand[] = {0, 2, 3, 1, 11, 14, 13};
+constexpr int kOpenCommand[] = {0, 2, 3, 1, 11, 14, 13, 38};
 // The language commands, by LanguageTables' type (English, Chinese, Russian).
 constexpr int kLanguageCommand[] = {20, 22, 21};
 
@@ -223,6 +226,8 @@ QWidget *tst_captions::windowOf(int window) const
         return m_win->firmwareWindow();
     case About:
         return m_win->aboutDialog();
+    case FitWindow:
+        return m_win->fitWindow();
     default:
         return m_win;
     }
@@ -230,8 +235,9 @@ QWidget *tst_captions::windowOf(int window) const
 
 void tst_captions::cleanupTest()
 {
-    for (int window = RouterWindow; window <= About; ++window)
-        windowOf(window)->close();
+    for (int window = RouterWindow; window <= FitWindow; ++window)
+        if (QWidget *w = windowOf(window))
+            w->close();
     m_win->slot_indexSelected(kLanguageCommand[LanguageTables::English], QString());
     initDefaultParam(liveParam());
     m_win->slot_paramChanged(liveParam());
@@ -246,14 +252,14 @@ void tst_captions::everyCaptionReadable_data()
     QTest::addColumn<int>("source");
 
     const char *const windows[] = {"main",     "router",          "delay", "scene",
-                                   "firmware", "remote firmware", "about"};
+                                   "firmware", "remote firmware", "about", "fit"};
     const char *const languages[] = {"en", "zh", "ru"};
     const struct {
         const char *name;
         uint32_t model;
         int source;
     } devices[] = {{"no device", kNoDevice, SrcHighLevel}, {"aux model", kAuxModel, SrcLowLevel}};
-    for (int window = MainWindow; window <= About; ++window)
+    for (int window = MainWindow; window <= FitWindow; ++window)
         for (int language = LanguageTables::English; language <= LanguageTables::Russian; ++language)
             for (QSize size : {QSize(1366, 768), QSize(1920, 1080)})
                 for (const auto &device : devices)
@@ -278,6 +284,14 @@ void tst_captions::everyCaptionReadable()
     m_win->slot_indexSelected(kLanguageCommand[language], QString());
     m_win->resize(size);
     QTRY_COMPARE(m_win->size(), size);
+    if (window == FitWindow) {
+        // The fit window opens on a channel with a measurement: a small one of our own.
+        QByteArray measured;
+        for (int f = 20; f <= 20000; f *= 2)
+            measured += QByteArray::number(f) + ' ' + QByteArray::number(80 + (f / 20) % 7) + '\n';
+        QVERIFY(m_win->measurements()->attachBytes(0, measured).ok());
+        m_win->slot_channelchanged_outchn(0);
+    }
     if (window != MainWindow)
         m_win->slot_indexSelected(kOpenCommand[window], QString());
     QWidget *shown = windowOf(window);

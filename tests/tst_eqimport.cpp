@@ -78,6 +78,8 @@ private slots:
     void preamp();
     void readsFiles_data();
     void readsFiles();
+    void forTheFit_data();
+    void forTheFit();
 };
 
 void tst_eqimport::parse_data()
@@ -442,6 +444,65 @@ void tst_eqimport::readsFiles()
         QCOMPARE(r.errors.size(), 1);
         QCOMPARE(int(r.errors.first().kind), problemKindOrNone);
         QCOMPARE(r.errors.first().line, 0);
+    }
+}
+
+// What a fit can stand in for and what it cannot: the filters handed over with their type and numbers,
+// and every refusal a fit does not help kept as it was.
+void tst_eqimport::forTheFit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fittable");
+    QTest::addColumn<QVector<int>>("types"); // filterset::kind of each filter handed over, in file order
+    using k = filterset::kind;
+    QTest::addRow("shelves with a Q and a slope")
+        << QStringLiteral(
+               "Filter 1: ON LSC Fc 105 Hz Gain 5 dB Q 0.7\nFilter 2: ON HS 12dB Fc 8000 Hz Gain -2 dB\n"
+               "Filter 3: ON PK Fc 300 Hz Gain -3 dB Q 2\n")
+        << true << QVector<int>{int(k::LowShelf), int(k::HighShelf), int(k::Peaking)};
+    QTest::addRow("pass filters, notch and all-pass")
+        << QStringLiteral(
+               "Filter 1: ON HP Fc 30 Hz\nFilter 2: ON LPQ Fc 12000 Hz Q 0.5\nFilter 3: ON HP1 Fc 20 Hz\n"
+               "Filter 4: ON NO Fc 1000 Hz Q 8\nFilter 5: ON AP Fc 500 Hz Q 1\n")
+        << true
+        << QVector<int>{int(k::HighPass), int(k::LowPass), int(k::HighPass1), int(k::Notch), int(k::AllPass)};
+    QTest::addRow("a gain beyond the bands") << QStringLiteral("Filter 1: ON PK Fc 100 Hz Gain -15 dB Q 2\n")
+                                             << true << QVector<int>{int(k::Peaking)};
+    QTest::addRow("more filters than bands") << manyFilters(33) << true << QVector<int>(33, int(k::Peaking));
+    QTest::addRow("shelf in a table")
+        << QStringLiteral(
+               "Number, Enabled, Control, Type, Frequency(Hz), Gain(dB), Q\n1, True, Auto, LS, 100, 3, 0.7\n"
+               "2, True, Auto, HP, 25, , 0.707\n")
+        << true << QVector<int>{int(k::LowShelf), int(k::HighPass)};
+    QTest::addRow("band pass: no fit")
+        << QStringLiteral("Filter 1: ON BP Fc 100 Hz Q 2\n") << false << QVector<int>{};
+    QTest::addRow("notch without its Q")
+        << QStringLiteral("Filter 1: ON NO Fc 100 Hz\nFilter 2: ON LS Fc 100 Hz Gain 3 dB\n") << false
+        << QVector<int>{int(k::LowShelf)};
+    QTest::addRow("a junk line beside a shelf")
+        << QStringLiteral("Filter 1: ON LS Fc 100 Hz Gain 3 dB\nFilter 2: ON PK Fc 1.2.3 Hz Gain 1 dB Q 1\n")
+        << false << QVector<int>{int(k::LowShelf)};
+    QTest::addRow("sections for channels")
+        << QStringLiteral("Channel: L\nFilter 1: ON LS Fc 100 Hz Gain 3 dB\n") << false
+        << QVector<int>{int(k::LowShelf)};
+    QTest::addRow("a shelf too steep for its gain")
+        << QStringLiteral("Filter 1: ON LS 72dB Fc 100 Hz Gain 12 dB\n") << false << QVector<int>{};
+    QTest::addRow("exact peaking list: nothing to fit")
+        << QStringLiteral("Filter 1: ON PK Fc 100 Hz Gain 3 dB Q 1\n") << false
+        << QVector<int>{int(k::Peaking)};
+}
+
+void tst_eqimport::forTheFit()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fittable);
+    QFETCH(QVector<int>, types);
+    const eqimport::result r = eqimport::parse(text);
+    QCOMPARE(r.fittable(), fittable);
+    QCOMPARE(int(r.fitFilters.size()), types.size());
+    for (int i = 0; i < types.size(); ++i) {
+        QCOMPARE(int(r.fitFilters[size_t(i)].type), types.at(i));
+        QCOMPARE(filterset::check(r.fitFilters[size_t(i)]), filterset::fault::None);
     }
 }
 

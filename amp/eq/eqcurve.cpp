@@ -32,8 +32,11 @@ void eqCurve::centreHandle(int fi)
 
 void eqCurve::resum()
 {
-    if (m_first)
-        sumChannel(m_viewPtrs.data(), bypass, &m_points);
+    if (!m_first)
+        return;
+    sumChannel(m_viewPtrs.data(), bypass, &m_points, &m_sumPx);
+    if (summed)
+        summed(*this);
 }
 
 void eqCurve::refresh()

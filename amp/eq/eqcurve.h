@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class eqCurve {
@@ -36,6 +37,10 @@ public:
     // The first handle (in filter index order) holding the plot point, or -1.
     int handleAt(int x, int y) const;
     const QVector<int> &points() const { return m_points; }
+    // The same sums before truncation, in pixels per column.
+    const QVector<float> &sumPx() const { return m_sumPx; }
+    // Called after every new sum (the graph lets a measured channel's predicted curve follow).
+    std::function<void(const eqCurve &)> summed;
 
     QColor colour;
     int highlighted = -1;
@@ -49,6 +54,7 @@ private:
     std::array<const filterView *, kFiltersPerChannel> m_viewPtrs{};
     std::array<QRect, kFiltersPerChannel> m_handles;
     QVector<int> m_points;
+    QVector<float> m_sumPx;
     paramfilter *m_first = nullptr;
     const eqAxis *m_axis;
     paramfilter m_unbound[kFiltersPerChannel]; // what the views point at until bound

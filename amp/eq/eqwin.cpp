@@ -1,13 +1,19 @@
 #include "eq/eqwin.h"
 
+#include "languagetables.h"
 #include "layoutscale.h"
 #include "storage/linktables.h"
+#include "tuning/channelmeasurements.h"
 #include "usbctrl/consoletick.h"
 #include "usbctrl/deviceinfo.h"
 
+#include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QDebug>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -36,9 +42,12 @@ const struct {
     const char *text;
 } kFreqLabels[] = {{20, "20"}, {100, "100"}, {1000, "1K"}, {10000, "10K"}, {20000, "20K"}, {24000, "24K"}};
 
+// What each entry of the graph's context menu carries; the smoothings carry their choice (0 .. 3).
+enum measureEntry { EntryRaise = 11, EntryLower = 12, EntryResetOffset = 13, EntryTarget = 20 };
+
 } // namespace
 
-eqwin::eqwin(QWidget *parent) : QWidget(parent)
+eqwin::eqwin(QWidget *parent) : QWidget(parent), m_measured(&m_axis)
 {
     setMouseTracking(true);
     for (int ci = 0; ci < kChannelCount; ++ci) {
@@ -46,8 +55,15 @@ eqwin::eqwin(QWidget *parent) : QWidget(parent)
         connect(m_buttons[size_t(ci)], &eqwin_chn::selected, this, &eqwin::slot_chn_selected);
     }
     m_axis.x0 = 9.0f;
-    for (int ci = 0; ci < kChannelCount; ++ci)
+    for (int ci = 0; ci < kChannelCount; ++ci) {
         m_curves[size_t(ci)] = std::make_unique<eqCurve>(&m_axis, ci, kChannelColours[ci]);
+        // Every new sum of the current channel moves its predicted curve: the edit pays for it, not
+        // the paint.
+        m_curves[size_t(ci)]->summed = [this](const eqCurve &c) {
+            if (c.channel == m_current && m_image && m_measured.follow(c, m_image->scene.outchn[c.channel]))
+                contentChanged();
+        };
+    }
     showChannels(false);
     connect(&consoletick::instance(), &consoletick::tick, this, &eqwin::Event10Ms);
 }
@@ -99,6 +115,7 @@ void eqwin::setChannel(int ci)
         c.bypass = m_image && m_image->scene.outchn[i].eq_bypass > 0;
     }
     m_buttons[size_t(ci)]->setOn(true);
+    m_measured.setChannel(ci);
     m_curves[size_t(ci)]->refresh();
     contentChanged();
     update();
@@ -173,6 +190,9 @@ bool eqwin::curveVisible(int ci) const
 
 void eqwin::Event10Ms()
 {
+    // A level edit reaches no filter view: the predicted curve takes it here, before the frame check.
+    if (m_image && m_measured.levelMoved(m_image->scene.outchn[m_current]))
+        followMeasured();
     // The graph keeps its 10 ms schedule, but a tick whose frame would come out identical to the one
     // on screen repaints nothing: an idle console then costs almost no CPU.
     if (!m_frame.isNull() && frameKey() == m_frameKey && m_frame.size() == size() * devicePixelRatioF())
@@ -197,8 +217,11 @@ void eqwin::slot_chn_selected(int ci)
 void eqwin::layoutForCount()
 {
     layoutButtons();
+    // The measured columns first: the curves' new sums then move a predicted curve of the new width.
+    m_measured.rebuild();
     for (int ci = 0; ci < visibleCount(); ++ci)
         m_curves[size_t(ci)]->resize();
+    followMeasured();
     m_laidOutCount = visibleCount();
 }
 
@@ -312,6 +335,8 @@ QByteArray eqwin::frameKey() const
     key.reserve(256);
     auto put = [&key](const void *p, int n) { key.append(static_cast<const char *>(p), n); };
     put(&m_contentVersion, sizeof(m_contentVersion));
+    const quint64 measured = m_measured.version();
+    put(&measured, sizeof(measured));
     put(&m_current, sizeof(m_current));
     const QSize s = size();
     put(&s, sizeof(s));
@@ -422,14 +447,141 @@ void eqwin::paintEvent(QPaintEvent *)
         g.setFont(font());
         paintGrid(g);
         m_frameKey.clear();
+        m_under = QPixmap();
+    }
+    // The measured and target curves stay put while a band is dragged: drawn once onto the grid.
+    const bool measured = m_measured.active();
+    if (measured && (m_under.size() != pixels || m_underVersion != m_measured.version())) {
+        m_under = m_grid;
+        QPainter u(&m_under);
+        u.setFont(font());
+        m_measured.paintStatic(u);
+        m_underVersion = m_measured.version();
     }
     const QByteArray key = frameKey();
     if (key != m_frameKey || m_frame.size() != pixels) {
-        m_frame = m_grid;
+        m_frame = measured ? m_under : m_grid;
         QPainter f(&m_frame);
+        m_measured.paintPredicted(f);
         paintCurves(f);
         m_frameKey = key;
     }
     QPainter p(this);
     p.drawPixmap(0, 0, m_frame);
+}
+
+// ---- the measurement -----------------------------------------------------------------------------------
+
+void eqwin::setMeasurements(channelMeasurements *store)
+{
+    m_measured.setStore(store);
+    if (store)
+        connect(store, &channelMeasurements::changed, this, &eqwin::measurementChanged);
+    measurementChanged(m_current);
+}
+
+void eqwin::measurementChanged(int ci)
+{
+    if (ci != m_current)
+        return;
+    m_measured.rebuild();
+    followMeasured();
+    update();
+}
+
+void eqwin::followMeasured()
+{
+    if (m_image && m_current >= 0 && m_current < kChannelCount)
+        m_measured.follow(*m_curves[size_t(m_current)], m_image->scene.outchn[m_current]);
+    contentChanged();
+}
+
+QMenu *eqwin::measurementMenu()
+{
+    if (m_measureMenu)
+        return m_measureMenu;
+    m_measureMenu = new QMenu(this);
+    auto *smoothing = new QActionGroup(m_measureMenu);
+    for (int s = 0; s < eqMeasuredLayer::kSmoothings; ++s) {
+        QAction *a = m_measureMenu->addAction(QString());
+        a->setCheckable(true);
+        a->setData(s);
+        smoothing->addAction(a);
+        connect(a, &QAction::triggered, this, [this, s] {
+            m_measured.setSmoothing(eqMeasuredLayer::smoothingChoice(s));
+            followMeasured();
+        });
+    }
+    m_measureMenu->addSeparator();
+    const std::pair<int, double> moves[] = {{EntryRaise, eqMeasuredLayer::kOffsetStepDb},
+                                            {EntryLower, -eqMeasuredLayer::kOffsetStepDb}};
+    for (const auto &move : moves) {
+        QAction *a = m_measureMenu->addAction(QString());
+        a->setData(move.first);
+        const double step = move.second;
+        connect(a, &QAction::triggered, this, [this, step] {
+            m_measured.setOffsetDb(m_current, m_measured.offsetDb(m_current) + step);
+            followMeasured();
+        });
+    }
+    QAction *reset = m_measureMenu->addAction(QString());
+    reset->setData(EntryResetOffset);
+    connect(reset, &QAction::triggered, this, [this] {
+        m_measured.setOffsetDb(m_current, 0.0);
+        followMeasured();
+    });
+    m_measureMenu->addSeparator();
+    QAction *target = m_measureMenu->addAction(QString());
+    target->setCheckable(true);
+    target->setData(EntryTarget);
+    connect(target, &QAction::toggled, this, [this](bool on) {
+        m_measured.setShowTarget(on);
+        followMeasured();
+    });
+    updateMeasurementMenu();
+    return m_measureMenu;
+}
+
+void eqwin::updateMeasurementMenu()
+{
+    if (!m_measureMenu)
+        return;
+    const bool on = m_measured.active();
+    for (QAction *a : m_measureMenu->actions()) {
+        if (a->isSeparator())
+            continue;
+        const int d = a->data().toInt();
+        a->setEnabled(on);
+        if (d < eqMeasuredLayer::kSmoothings) {
+            a->setText(getLangText(QStringLiteral("measure.smoothMenu%1").arg(d)));
+            a->setChecked(d == int(m_measured.smoothing()));
+        } else if (d == EntryRaise) {
+            a->setText(getLangText(QStringLiteral("measure.raise")));
+        } else if (d == EntryLower) {
+            a->setText(getLangText(QStringLiteral("measure.lower")));
+        } else if (d == EntryResetOffset) {
+            a->setText(getLangText(QStringLiteral("measure.resetOffset"))
+                           .arg(m_measured.offsetDb(m_current), 0, 'f', 0));
+        } else if (d == EntryTarget) {
+            const QSignalBlocker quiet(a);
+            a->setText(getLangText(QStringLiteral("measure.showTarget")));
+            a->setChecked(m_measured.showsTarget());
+        }
+    }
+}
+
+void eqwin::retranslate()
+{
+    // The legend lies on the cached layer with the measured curve: a new version draws it again.
+    m_measured.rebuild();
+    followMeasured();
+    updateMeasurementMenu();
+    update();
+}
+
+void eqwin::contextMenuEvent(QContextMenuEvent *event)
+{
+    measurementMenu();
+    updateMeasurementMenu();
+    m_measureMenu->popup(event->globalPos());
 }

@@ -5,6 +5,7 @@
 // a column of channel buttons. Edits go straight into the image's records and are announced.
 
 #include "eq/eqcurve.h"
+#include "eq/eqmeasured.h"
 #include "eq/eqwin_chn.h"
 #include "widgets/wheelnotches.h"
 
@@ -13,6 +14,9 @@
 
 #include <array>
 #include <memory>
+
+class QMenu;
+class channelMeasurements;
 
 class eqwin : public QWidget {
     Q_OBJECT
@@ -41,6 +45,14 @@ public:
     // group, or it is bridged.
     bool curveVisible(int ci) const;
 
+    // The measurements to draw for the current channel (the main window's store); follows its changes.
+    void setMeasurements(channelMeasurements *store);
+    eqMeasuredLayer &measuredLayer() { return m_measured; }
+    // The graph's context menu (smoothing, offset, target), built on first use.
+    QMenu *measurementMenu();
+    // The legend and the context menu in the current language.
+    void retranslate();
+
 signals:
     void filterchanged(int chnidx, int filteridx, paramfilter *filter);
     void linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q, int delta_en);
@@ -67,7 +79,14 @@ private:
     // What a frame shows depends on these; an unchanged key means the cached frame is still right.
     QByteArray frameKey() const;
     void contentChanged() { ++m_contentVersion; }
+    void measurementChanged(int ci);
+    void followMeasured();
+    void updateMeasurementMenu();
 
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
     std::array<std::unique_ptr<eqCurve>, kChannelCount> m_curves;
     std::array<eqwin_chn *, kChannelCount> m_buttons{};
     eqAxis m_axis;
@@ -80,5 +99,9 @@ private:
     quint64 m_contentVersion = 0;
     QPixmap m_grid;  // background, watermark and grid: redrawn only on resize
     QPixmap m_frame; // the last whole frame
+    QPixmap m_under; // the grid with the measured and target curves: redrawn when they change
+    quint64 m_underVersion = 0;
+    eqMeasuredLayer m_measured;
+    QMenu *m_measureMenu = nullptr;
     QByteArray m_frameKey;
 };

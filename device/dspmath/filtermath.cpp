@@ -346,7 +346,7 @@ void filterView::rebuildTable()
     }
 }
 
-void sumChannel(const filterView *const *views, bool bypass, QVector<int> *points)
+void sumChannel(const filterView *const *views, bool bypass, QVector<int> *points, QVector<float> *sumPx)
 {
     int n = INT_MAX;
     for (int v = 0; v < kFiltersPerChannel; ++v)
@@ -369,6 +369,10 @@ void sumChannel(const filterView *const *views, bool bypass, QVector<int> *point
     for (int x : {kFilterHpf, kFilterLpf})
         if (views[x]->filter->enable > 0)
             add(views[x]);
-    for (int i = 0; i < n; ++i)
-        out[i] = int(std::clamp(sum[i], -kSumLimit, kSumLimit));
+    for (int i = 0; i < n; ++i) {
+        sum[i] = std::clamp(sum[i], -kSumLimit, kSumLimit);
+        out[i] = int(sum[i]);
+    }
+    if (sumPx)
+        sumPx->swap(acc);
 }

@@ -142,5 +142,7 @@ private:
 };
 
 // The curve of one channel: per column, the enabled bands (none when bypassed) plus the crossovers that
-// are on, truncated toward zero. Non-finite or absurd sums never leave this function.
-void sumChannel(const filterView *const *views, bool bypass, QVector<int> *points);
+// are on, truncated toward zero. Non-finite or absurd sums never leave this function. With `sumPx` the
+// sums before truncation come out too (in pixels, as the tables hold them), for curves drawn on top.
+void sumChannel(const filterView *const *views, bool bypass, QVector<int> *points,
+                QVector<float> *sumPx = nullptr);

@@ -112,7 +112,50 @@ bool filterOf(const entry &e, mark decimal, filter *out, problem *why)
     return true;
 }
 
+// The entry as a filter of its type for the fit, with the values as written (no band range applies);
+// false when a number cannot be settled or the values describe no filter.
+bool fitFilterOf(const entry &e, mark decimal, filterset::filter *out)
+{
+    filterset::filter f;
+    f.type = e.type;
+    f.on = e.on;
+    f.slopeDbPerOctave = e.slopeDbPerOctave;
+    for (const number &n : e.numbers) {
+        double v = 0;
+        problem ignored{e.line, problemKind::BadLine, QString()};
+        if (!valueOf(n, decimal, e.line, &v, &ignored))
+            return false;
+        switch (n.which) {
+        case lines::ParamFreq:
+            f.freq = v;
+            break;
+        case lines::ParamGain:
+            f.gainDb = v;
+            break;
+        case lines::ParamQ:
+            f.q = v;
+            break;
+        case lines::ParamBandwidth:
+            f.q = qFromOctaves(v);
+            break;
+        default:
+            break;
+        }
+    }
+    if (filterset::check(f) != filterset::fault::None)
+        return false;
+    *out = f;
+    return true;
+}
+
 } // namespace
+
+bool result::fittable() const
+{
+    if (errors.isEmpty() || fitFilters.empty())
+        return false;
+    return std::all_of(errors.begin(), errors.end(), [](const problem &p) { return p.fittable; });
+}
 
 QString problem::text() const
 {
@@ -189,8 +232,18 @@ result parse(const QString &text)
             break;
         }
         case entry::Filter: {
+            filterset::filter forFit;
+            const bool fits = fitFilterOf(e, decimal, &forFit);
+            if (fits)
+                out.fitFilters.push_back(forFit);
+            if (e.type != filterset::kind::Peaking) {
+                // The bands cannot be this filter; a fit to its response can stand in when it is one.
+                out.errors.append({e.line, problemKind::NotPeaking, e.typeWord, fits});
+                break;
+            }
             filter f;
             if (!filterOf(e, decimal, &f, &why)) {
+                why.fittable = fits && why.kind == problemKind::OutOfRange;
                 out.errors.append(why);
                 break;
             }
@@ -198,7 +251,7 @@ result parse(const QString &text)
             if (counted <= kMaxFilters)
                 out.filters.append(f);
             else
-                out.errors.append({f.line, problemKind::TooMany, QString::number(counted)});
+                out.errors.append({f.line, problemKind::TooMany, QString::number(counted), fits});
             break;
         }
         }

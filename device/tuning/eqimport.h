@@ -18,14 +18,21 @@
 // amplifier's bands are peaking filters for one channel, so any other filter type, a value outside the
 // band editors' ranges, more filters than there are bands, sections for channels and the equaliser
 // commands that would make the list mean something else (Include:, Copy:, GraphicEQ:, ...) are refused,
-// each with its line number, and then nothing may be applied. applyToChannel() writes an accepted set
-// into one channel's bands.
+// each with its line number, and then nothing may be applied exactly. applyToChannel() writes an
+// accepted set into one channel's bands.
+//
+// Some of those refusals a fit gets around: shelves (LS, HS, LSC, HSC, with a slope as "LS 6dB" or a
+// Q), pass filters (LP, HP, LPQ, HPQ, LP1 and HP1 of the first order), notches (NO), all-passes (AP),
+// peaking filters beyond the bands' ranges and more filters than bands. Their problems say so
+// (`fittable`), and every filter of the file comes out in `fitFilters` as well, so that the channel's
+// bands can be fitted to the file's combined response (filterset) when nothing else is wrong.
 //
 //     const eqimport::result r = eqimport::readFile(path);
 //     if (!r.ok()) { for (const eqimport::problem &p : r.errors) show(p.text()); return; }
 //     eqimport::applyToChannel(&image, ci, r.filters); // then send what differs (the tuning engine)
 //     if (r.hasPreamp) note(r.preampNote());
 
+#include "dspmath/filterset.h"
 #include "usbctrl/tvamparam.h"
 
 #include <QByteArray>
@@ -62,7 +69,8 @@ enum class problemKind {
 struct problem {
     int line;
     problemKind kind;
-    QString detail; // what was found, in the file's words (control characters escaped, long text cut)
+    QString detail;        // what was found, in the file's words (control characters escaped, long text cut)
+    bool fittable = false; // the exact import fails, but a fit to the file's response can stand in
     // One line of English: "line 4: ..." (the console may word its own from kind and detail).
     QString text() const;
 };
@@ -73,8 +81,13 @@ struct result {
     // The file's preamp (the sum of its Preamp: lines), which the bands cannot carry.
     bool hasPreamp = false;
     double preampDb = 0;
+    // Every filter line of the file (OFF ones switched off), shelves and pass filters too, as far as
+    // their values describe a filter; what the fit aims at.
+    std::vector<filterset::filter> fitFilters;
 
     bool ok() const { return errors.isEmpty(); }
+    // The exact import is refused, but only for reasons a fit gets around.
+    bool fittable() const;
     // "preamp -3.2 dB not applied"
     QString preampNote() const;
 };

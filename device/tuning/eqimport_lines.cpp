@@ -76,18 +76,76 @@ QString withoutNumber(param which)
     return QStringLiteral("%1 without a number").arg(nameOf(which));
 }
 
-// A filter's type word: true for a peaking filter; false with `skip` for an unused slot, or with the
-// refusal otherwise.
-bool peakingType(int line, const QString &word, bool *skip, entry *refused)
+// The filter types a fit can stand in for: what each needs and takes besides its frequency.
+struct fittableType {
+    const char *word;
+    filterset::kind kind;
+    bool needsGain;
+    bool needsQ;
+    bool takesSlope; // "LS 6dB": the shelf's slope follows the type
+};
+const fittableType kFittableTypes[] = {
+    {"ls", filterset::kind::LowShelf, true, false, true},
+    {"lsc", filterset::kind::LowShelf, true, false, true},
+    {"hs", filterset::kind::HighShelf, true, false, true},
+    {"hsc", filterset::kind::HighShelf, true, false, true},
+    {"lp", filterset::kind::LowPass, false, false, false},
+    {"lpq", filterset::kind::LowPass, false, true, false},
+    {"hp", filterset::kind::HighPass, false, false, false},
+    {"hpq", filterset::kind::HighPass, false, true, false},
+    {"lp1", filterset::kind::LowPass1, false, false, false},
+    {"hp1", filterset::kind::HighPass1, false, false, false},
+    {"no", filterset::kind::Notch, false, true, false},
+    {"ap", filterset::kind::AllPass, false, false, false},
+};
+
+const fittableType *fittableNamed(const QString &word)
+{
+    for (const fittableType &t : kFittableTypes)
+        if (word.compare(QLatin1String(t.word), Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+// A shelf's slope as the type's next word writes it: "6dB", or "6" followed by "dB". The words used.
+int slopeWords(const QStringList &words, int at, double *slope)
+{
+    static const QRegularExpression glued(QStringLiteral("^(\\d+(?:\\.\\d+)?)db$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (at >= words.size())
+        return 0;
+    const QRegularExpressionMatch m = glued.match(words.at(at));
+    if (m.hasMatch()) {
+        *slope = m.captured(1).toDouble();
+        return 1;
+    }
+    bool number = false;
+    const double v = words.at(at).toDouble(&number);
+    if (number && at + 1 < words.size() &&
+        words.at(at + 1).compare(QLatin1String("dB"), Qt::CaseInsensitive) == 0) {
+        *slope = v;
+        return 2;
+    }
+    return 0;
+}
+
+enum class typeReading { Peaking, Skip, Fittable, Refused };
+
+// A filter's type word. A type a fit can stand in for marks the entry with it; any other is refused.
+typeReading readType(int line, const QString &word, entry *e)
 {
     const QString type = word.toLower();
-    *skip = type == kNoType;
-    if (*skip)
-        return false;
+    if (type == kNoType)
+        return typeReading::Skip;
     if (kPeakingTypes.contains(type))
-        return true;
-    *refused = refusedAt(line, problemKind::NotPeaking, echoText(word));
-    return false;
+        return typeReading::Peaking;
+    if (const fittableType *t = fittableNamed(type)) {
+        e->type = t->kind;
+        e->typeWord = echoText(word);
+        return typeReading::Fittable;
+    }
+    *e = refusedAt(line, problemKind::NotPeaking, echoText(word));
+    return typeReading::Refused;
 }
 
 // "Filter n:" and what follows it.
@@ -100,8 +158,16 @@ public:
     {
         if (!readWords(words))
             return m_skip ? false : (*out = m_entry, true);
-        if (!has(ParamFreq) || !has(ParamGain) || (!has(ParamQ) && !has(ParamBandwidth))) {
-            const param missing = !has(ParamFreq) ? ParamFreq : !has(ParamGain) ? ParamGain : ParamQ;
+        // A peaking filter needs all three; the others what their type needs.
+        const fittableType *t =
+            m_entry.type == filterset::kind::Peaking ? nullptr : fittableNamed(m_entry.typeWord);
+        const bool needsGain = !t || t->needsGain;
+        const bool needsQ = !t || t->needsQ;
+        if (!has(ParamFreq) || (needsGain && !has(ParamGain)) ||
+            (needsQ && !has(ParamQ) && !has(ParamBandwidth))) {
+            const param missing = !has(ParamFreq)                  ? ParamFreq
+                                  : (needsGain && !has(ParamGain)) ? ParamGain
+                                                                   : ParamQ;
             *out = refusedAt(m_line, problemKind::MissingValue, nameOf(missing));
             return true;
         }
@@ -125,9 +191,21 @@ private:
         m_entry.on = state == QLatin1String("on");
         if (words.size() < 2)
             return fail(problemKind::BadLine, QStringLiteral("no filter type"));
-        if (!peakingType(m_line, words.at(1), &m_skip, &m_entry))
+        int first = 2;
+        switch (readType(m_line, words.at(1), &m_entry)) {
+        case typeReading::Skip:
+            m_skip = true;
             return false;
-        for (int i = 2; i < words.size(); ++i) {
+        case typeReading::Refused:
+            return false;
+        case typeReading::Fittable:
+            if (fittableNamed(m_entry.typeWord)->takesSlope)
+                first += slopeWords(words, first, &m_entry.slopeDbPerOctave);
+            break;
+        case typeReading::Peaking:
+            break;
+        }
+        for (int i = first; i < words.size(); ++i) {
             int which = paramNamed(words.at(i));
             if (which < 0)
                 return fail(problemKind::BadLine,
@@ -264,13 +342,23 @@ struct tableColumns {
                              QStringLiteral("'%1' where Enabled belongs").arg(echoText(fields.at(enabled))));
             return true;
         }
-        bool skip = false;
-        if (!peakingType(line, fields.at(type), &skip, out))
-            return !skip;
+        const typeReading kind = readType(line, fields.at(type), &e);
+        if (kind == typeReading::Skip)
+            return false;
+        if (kind == typeReading::Refused) {
+            *out = e;
+            return true;
+        }
+        const fittableType *t = kind == typeReading::Fittable ? fittableNamed(e.typeWord) : nullptr;
         const std::pair<param, int> columns[] = {{ParamFreq, freq}, {ParamGain, gain}, {ParamQ, q}};
         for (const auto &[which, column] : columns) {
+            // A pass filter's table row may leave its gain (and an optional Q) empty.
+            const bool needed = !t || which == ParamFreq || (which == ParamGain && t->needsGain) ||
+                                (which == ParamQ && t->needsQ);
             number n;
             if (!numberOf(which, fields.at(column), &n)) {
+                if (!needed && fields.at(column).trimmed().isEmpty())
+                    continue;
                 *out = refusedAt(line, problemKind::BadLine, withoutNumber(which));
                 return true;
             }

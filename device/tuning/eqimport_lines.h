@@ -5,6 +5,7 @@
 // numbers' values wait for the whole file: only all of them together say which decimal mark the
 // writer used (see decimaltext).
 
+#include "dspmath/filterset.h"
 #include "tuning/decimaltext.h"
 #include "tuning/eqimport.h"
 
@@ -31,6 +32,10 @@ struct entry {
     kind what = Refused;
     int line = 0;
     bool on = true;
+    // A filter the bands cannot be, read for the fit: its type, as the file wrote it, and its slope.
+    filterset::kind type = filterset::kind::Peaking;
+    QString typeWord;
+    double slopeDbPerOctave = 0;
     QVector<number> numbers;
     problem refused{0, problemKind::BadLine, QString()};
 };

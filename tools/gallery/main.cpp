@@ -18,11 +18,13 @@
 #include "eq/eqset.h"
 #include "eq/eqwin.h"
 #include "eq/mhlpf.h"
+#include "eqfitdialog.h"
 #include "firmware/upgrade_firmware.h"
 #include "languagetables.h"
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
 #include "storage/programfolder.h"
+#include "tuning/channelmeasurements.h"
 #include "virtualhidbus.h"
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/mbtl.h"
@@ -38,6 +40,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -307,6 +310,32 @@ int main(int argc, char *argv[])
         graph.channelButton(ci)->setOn(true);
     graph.refreshAll();
     ok &= render(folder, QStringLiteral("eq_graph"), &graph, QRect(0, 0, 1700, 280));
+
+    // The graph with a measurement of our own on the current channel, a car target and the predicted curve.
+    QTemporaryDir measurementsDir;
+    channelMeasurements store(measurementsDir.path());
+    QByteArray measured = "* gallery response, driver's seat\n";
+    for (double f = 20; f <= 20000.0001; f *= std::pow(2.0, 1.0 / 48)) {
+        const double db = 82 + 7 / (1 + std::pow(f / 60, 2)) - 14 / (1 + std::pow(f / 45, -4)) +
+                          5 * std::exp(-std::pow(std::log2(f / 170) / 0.18, 2)) -
+                          4 * std::exp(-std::pow(std::log2(f / 2600) / 0.35, 2)) + 1.2 * std::sin(f / 700.0) -
+                          (f > 9000 ? 6 * std::log2(f / 9000) : 0.0);
+        measured += QByteArray::number(f, 'f', 2) + ' ' + QByteArray::number(db, 'f', 2) + '\n';
+    }
+    store.attachBytes(2, measured);
+    eqwin measuredGraph;
+    measuredGraph.bindParams(liveParam(), kChannelCount);
+    measuredGraph.setMeasurements(&store);
+    measuredGraph.measuredLayer().setTarget(targetCurve::car());
+    measuredGraph.resize(layoutRect(0, 0, 1700, 280).size());
+    measuredGraph.showChannels();
+    measuredGraph.setChannel(2);
+    measuredGraph.refreshAll();
+    ok &= render(folder, QStringLiteral("eq_graph_measured"), &measuredGraph, QRect(0, 0, 1700, 280));
+    eqfitdialog fit;
+    fit.setTarget(targetCurve::car());
+    fit.setSubject(2, liveParam()->scene.outchn[2], *store.response(2), false);
+    ok &= renderWindow(folder, QStringLiteral("fit_window"), &fit);
 
     eqParam bands;
     bands.setChannelIndex(2);

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class AboutForm;
 class LanguageTables;
@@ -35,6 +36,8 @@ class menuindex;
 class outchn_delay;
 class outchn_main;
 class outchn_router;
+class summedview;
+struct sumTiming;
 class tuningcheck;
 class upgrade_firmware;
 
@@ -90,6 +93,8 @@ public:
     bool abKept() const { return m_abKept; }
     bool onSideA() const { return m_onA; }
     tuningcheck *checkWindow() const { return m_check; }
+    // "Summed response…": built when first opened, then kept like the other windows; null before.
+    summedview *summedView() const { return m_sum; }
     // The history's clock in milliseconds; tests set their own.
     void setHistoryClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
@@ -138,6 +143,8 @@ public slots:
     // "Import EQ filters…": a measured filter list from a file into the current channel's bands and
     // those of its Link EQ partners, as one step of the history.
     void slot_importEq();
+    // "Summed response…" opens the summed view (ampform_sum.cpp).
+    void slot_summedResponse();
     void slot_subOutputEdited(int control);
     // The system asks the console to end (logout, shutdown, `kill`): the close command's road without
     // its question, as nobody is there to answer it.
@@ -212,6 +219,10 @@ private:
     void showPeqMode(const QVector<int> &channels);
     // The check's side (ampform_check.cpp): reads the amplifier and shows the comparison.
     bool readAmplifier();
+    // The summed view, when it is open, takes what changed in the live image.
+    void followInSum();
+    // The summed view's "Apply": the proposed timings sent as one step of the history.
+    void applySumTimings(const std::vector<sumTiming> &timings);
     // Everything that may signal this window (its children and the secondary windows), so that its
     // destructor can cut them off first.
     QList<QObject *> signalSources() const;
@@ -255,4 +266,5 @@ private:
     std::function<qint64()> m_clock;
     tuningcheck *m_check = nullptr;
     tuningState m_checkRead; // the amplifier's tuning as the check last read it
+    summedview *m_sum = nullptr;
 };

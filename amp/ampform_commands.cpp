@@ -15,6 +15,7 @@
 #include "languagetables.h"
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
+#include "sum/summedview.h"
 #include "tuningcheck.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
@@ -161,6 +162,9 @@ void ampform::slot_indexSelected(int index, QString)
     case menuindex::CmdImportEq:
         slot_importEq();
         break;
+    case menuindex::CmdSummed:
+        slot_summedResponse();
+        break;
     default:
         break;
     }
@@ -202,5 +206,7 @@ void ampform::retranslate()
     m_router->retranslate();
     m_firmware->retranslate();
     m_check->retranslate();
+    if (m_sum)
+        m_sum->retranslate();
     fullRefresh();
 }

@@ -1,6 +1,6 @@
-// The options menu's tuning entries: undo, redo, the A/B comparison, the read-back check and the import
-// of measured EQ. They come after the menu's other entries, below a separator, and the main window keeps
-// them enabled only when they have something to do.
+// The options menu's tuning entries: undo, redo, the A/B comparison, the read-back check, the import
+// of measured EQ and the summed response. They come after the menu's other entries, below a separator,
+// and the main window keeps them enabled only when they have something to do.
 
 #include "menuindex.h"
 
@@ -24,7 +24,8 @@ const tuningEntry kTuningTable[] = {{menuindex::CmdUndo, "undo", Qt::CTRL | Qt::
                                     {menuindex::CmdKeepA, "keepA", 0},
                                     {menuindex::CmdCompareAB, "compareAB", Qt::CTRL | Qt::Key_B},
                                     {menuindex::CmdCheck, "checkAmp", 0},
-                                    {menuindex::CmdImportEq, "importEq", 0}};
+                                    {menuindex::CmdImportEq, "importEq", 0},
+                                    {menuindex::CmdSummed, "summed", 0}};
 static_assert(std::size(kTuningTable) == menuindex::kTuningEntries, "one action per tuning entry");
 
 } // namespace

@@ -37,6 +37,17 @@ bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
         } else if (a == QLatin1String("--channel")) {
             if (!value(&o.channel))
                 return false;
+        } else if (a == QLatin1String("--channels")) {
+            if (!value(&o.channels))
+                return false;
+        } else if (a == QLatin1String("--measurement")) {
+            QString m;
+            if (!value(&m))
+                return false;
+            o.measurements << m;
+        } else if (a == QLatin1String("--distances")) {
+            if (!value(&o.distances))
+                return false;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             *why = QStringLiteral("unknown option %1").arg(echoText(a));
             return false;

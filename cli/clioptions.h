@@ -16,9 +16,13 @@ struct cliOptions {
     bool dryRun = false;
     // apply: a tuning written for another model
     bool otherModel = false;
-    QString output;    // -o FILE
-    QString channel;   // --channel N, as given
-    QStringList words; // the command and its arguments
+    QString output;  // -o FILE
+    QString channel; // --channel N, as given
+    // sum and delays
+    QString channels;         // --channels 1,2,3, as given
+    QStringList measurements; // each --measurement N=FILE, as given
+    QString distances;        // --distances 1=120,2=95, as given
+    QStringList words;        // the command and its arguments
 
     QString command() const { return words.value(0); }
 };

@@ -529,10 +529,13 @@ void tst_menuindex::optionsMenuEntries()
 
     // The tuning entries come after them, below a separator, each naming the main window's key.
     QVERIFY(entries.at(kFirstEntries)->isSeparator());
-    const QList<QPair<QString, int>> tuning = {
-        {QStringLiteral("Undo\tCtrl+Z"), 30},    {QStringLiteral("Redo\tCtrl+Shift+Z"), 31},
-        {QStringLiteral("Keep as A"), 32},       {QStringLiteral("Compare A/B\tCtrl+B"), 33},
-        {QStringLiteral("Check amplifier"), 34}, {QStringLiteral("Import EQ filters\u2026"), 35}};
+    const QList<QPair<QString, int>> tuning = {{QStringLiteral("Undo\tCtrl+Z"), 30},
+                                               {QStringLiteral("Redo\tCtrl+Shift+Z"), 31},
+                                               {QStringLiteral("Keep as A"), 32},
+                                               {QStringLiteral("Compare A/B\tCtrl+B"), 33},
+                                               {QStringLiteral("Check amplifier"), 34},
+                                               {QStringLiteral("Import EQ filters\u2026"), 35},
+                                               {QStringLiteral("Summed response\u2026"), 39}};
     QCOMPARE(tuning.size(), menuindex::kTuningEntries);
     for (int i = 0; i < tuning.size(); ++i) {
         QAction *entry = entries.at(kFirstEntries + 1 + i);
@@ -559,6 +562,7 @@ void tst_menuindex::menuChoiceEmitsItsIndex_data()
     QTest::addRow("compare A/B") << 33 << false;
     QTest::addRow("check amplifier") << 34 << false;
     QTest::addRow("import EQ filters") << 35 << false;
+    QTest::addRow("summed response") << 39 << false;
 }
 
 void tst_menuindex::menuChoiceEmitsItsIndex()

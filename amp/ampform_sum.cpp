@@ -8,6 +8,8 @@
 #include "storage/linktables.h"
 #include "sum/summedview.h"
 
+#include <QWindow>
+
 namespace {
 
 const QString kHistoryKey = QStringLiteral("sumtimings");
@@ -23,6 +25,11 @@ void ampform::slot_summedResponse()
         connect(m_sum, &summedview::redoRequested, this, &ampform::slot_redo);
         m_sum->bindImage(liveParam());
     }
+    // It stays above the main window while the user edits there, as a window manager keeps a window
+    // above the one it belongs to.
+    m_sum->winId();
+    if (m_sum->windowHandle() && windowHandle())
+        m_sum->windowHandle()->setTransientParent(windowHandle());
     updateTuningCommands();
     // Not modal: the user edits in the main window and watches the sum follow.
     m_sum->show();

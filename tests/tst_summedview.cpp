@@ -154,10 +154,24 @@ void tst_summedview::opensWithTheModelsChannels()
     QCOMPARE(v->pairBox(1)->currentIndex(), 1);
     QVERIFY(v->crossoverEdit()->text().isEmpty());
     QVERIFY(!v->applyButton()->isEnabled());
-    // A channel unchecked leaves the sum, and its curve the graph.
+    // The sum is of the model's channels that are checked, and of no other: a channel unchecked leaves
+    // it, and its curve the graph.
     v->channelBox(kWoofer)->setChecked(false);
-    QVERIFY(!v->sum().checked(kWoofer));
     QVERIFY(v->graph()->channelLine(kWoofer).isEmpty());
+    const chainGrid &grid = v->sum().grid();
+    std::vector<std::complex<double>> expected(grid.size());
+    for (int ci = 0; ci < kBenchChannels; ++ci) {
+        if (ci == kWoofer)
+            continue;
+        const std::vector<std::complex<double>> h = channelResponse(chn(ci), grid);
+        for (std::size_t i = 0; i < grid.size(); ++i)
+            expected[i] += h[i];
+    }
+    QCOMPARE(v->sum().first(), std::size_t(0));
+    QCOMPARE(v->sum().last(), grid.size());
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        QVERIFY2(std::abs(v->sum().sum()[i] - expected[i]) <= 1e-9 * (1 + std::abs(expected[i])),
+                 qPrintable(QStringLiteral("%1 Hz").arg(grid.hz(i))));
 }
 
 void tst_summedview::followsEveryEdit_data()

@@ -159,7 +159,6 @@ void summedview::buildRows()
         r.box = new QCheckBox(this);
         r.box->setChecked(true);
         r.box->setCursor(Qt::PointingHandCursor);
-        m_sum->setChecked(ci, true);
         r.distance = new QLineEdit(this);
         r.distance->setStyleSheet(QString::fromLatin1(kCellStyle));
         r.distance->setValidator(new numbercellvalidator(0, kDistanceMaxCm, kDistanceDecimals, r.distance));
@@ -274,6 +273,7 @@ void summedview::follow()
             for (QWidget *w : std::initializer_list<QWidget *>{r.box, r.distance, r.delay, r.proposed})
                 w->setVisible(shown);
         }
+        syncChecks();
         m_graph->setChannelCount(count);
     }
     if (renamed)
@@ -283,11 +283,19 @@ void summedview::follow()
     m_graph->channelsChanged(changed);
 }
 
-void summedview::channelToggled(int ci, bool on)
+void summedview::channelToggled(int, bool)
 {
-    m_sum->setChecked(ci, on);
+    syncChecks();
     m_graph->allChanged();
     showPhaseNote();
+}
+
+void summedview::syncChecks()
+{
+    // A channel the model does not have plays nothing, whatever its hidden box says.
+    const int count = channelCount();
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        m_sum->setChecked(ci, ci < count && m_rows[size_t(ci)].box->isChecked());
 }
 
 void summedview::measurementChanged(int ci)

@@ -118,6 +118,7 @@ private:
     // The channels checked and shown, in order.
     QVector<int> checkedChannels() const;
     void channelToggled(int ci, bool on);
+    void syncChecks();
     void pairChosen();
     // Takes every channel's measurement again (on show: the store may have changed while hidden).
     void takeMeasurements();

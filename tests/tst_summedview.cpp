@@ -287,6 +287,9 @@ void tst_summedview::distancesApplyAsOneStep()
     QCOMPARE(m_win->history().doneCount(), done);
     QCOMPARE(captionfit::caption(v->delayLabel(kMidrange)), QStringLiteral("2.20"));
     QVERIFY(sameCurve(kMidrange));
+    // "Sent" is no longer true once undone; the proposal stays, to be sent again.
+    QCOMPARE(v->statusLabel()->text(), QString());
+    QVERIFY(v->applyButton()->isEnabled());
 }
 
 void tst_summedview::proposalsRefused_data()

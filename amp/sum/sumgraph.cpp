@@ -22,9 +22,9 @@ const QColor kSumColour(Qt::white);
 const QColor kBeforeColour(255, 170, 60);
 const QColor kAfterColour(60, 230, 120);
 constexpr int kFaintAlpha = 110;
-constexpr double kSumPen = 2.0;
-constexpr double kPairPen = 2.0;
-constexpr double kChannelPen = 1.0;
+// Hairlines: the raster engine draws them on a fast path. A wide pen goes through its stroker, which
+// costs most of a frame for a sum of 2000 points with a comb in it.
+constexpr double kHairline = 0;
 
 // The EQ graph's 35 dB: +15 at the top of the plot, -20 at its foot, a line every 5 dB.
 constexpr int kTopDb = 15;
@@ -41,6 +41,8 @@ constexpr int kLabelFont = 10;
 constexpr int kLegendFont = 11;
 constexpr double kLegendSwatch = 24;
 constexpr double kLegendGap = 6;
+// The bold lines (the sum, the pair's) are two hairlines a pixel apart.
+constexpr double kBoldOffset = 1;
 // A line leaving the plot is held a little beyond it, so a sum of silence (-1000 dB) never hands the
 // painter a coordinate far outside the widget.
 constexpr double kBeyondPlot = 4;
@@ -52,6 +54,17 @@ const struct {
     float freq;
     const char *text;
 } kFreqLabels[] = {{20, "20"}, {100, "100"}, {1000, "1K"}, {10000, "10K"}, {20000, "20K"}};
+
+void drawBold(QPainter &p, const QPolygonF &line, const QColor &colour, Qt::PenStyle style = Qt::SolidLine)
+{
+    if (line.isEmpty())
+        return;
+    p.setPen(QPen(colour, kHairline, style));
+    p.drawPolyline(line);
+    p.translate(0, kBoldOffset);
+    p.drawPolyline(line);
+    p.translate(0, -kBoldOffset);
+}
 
 } // namespace
 
@@ -264,8 +277,8 @@ void sumgraph::paintLegend(QPainter &p) const
     double y = plot.top() + gap;
     for (const entry &e : entries) {
         const double x = plot.left() + gap;
-        p.setPen(QPen(e.colour, kSumPen, e.style));
-        p.drawLine(QPointF(x, y + line / 2), QPointF(x + swatch, y + line / 2));
+        drawBold(p, QPolygonF(QVector<QPointF>{QPointF(x, y + line / 2), QPointF(x + swatch, y + line / 2)}),
+                 e.colour, e.style);
         p.setPen(kGridText);
         p.drawText(QRectF(x + swatch + gap, y, plot.width() / 2, line), Qt::AlignLeft | Qt::AlignVCenter,
                    *e.text);
@@ -294,21 +307,12 @@ void sumgraph::paintEvent(QPaintEvent *)
             continue;
         QColor c = eqwin::kChannelColours[ci];
         c.setAlpha(kFaintAlpha);
-        p.setPen(QPen(c, kChannelPen));
+        p.setPen(QPen(c, kHairline));
         p.drawPolyline(line);
     }
-    if (!m_sumLine.isEmpty()) {
-        p.setPen(QPen(kSumColour, kSumPen));
-        p.drawPolyline(m_sumLine);
-    }
-    if (!m_beforeLine.isEmpty()) {
-        p.setPen(QPen(kBeforeColour, kPairPen, Qt::DashLine));
-        p.drawPolyline(m_beforeLine);
-    }
-    if (!m_afterLine.isEmpty()) {
-        p.setPen(QPen(kAfterColour, kPairPen));
-        p.drawPolyline(m_afterLine);
-    }
+    drawBold(p, m_sumLine, kSumColour);
+    drawBold(p, m_beforeLine, kBeforeColour, Qt::DashLine);
+    drawBold(p, m_afterLine, kAfterColour);
     p.restore();
     paintLegend(p);
 }

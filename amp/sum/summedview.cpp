@@ -260,6 +260,11 @@ void summedview::follow()
     }
     if (changed.isEmpty() && !relaid)
         return;
+    // "Sent" holds until the tuning moves on (an undo, another edit).
+    if (m_saidSent) {
+        m_saidSent = false;
+        tell(nullptr);
+    }
     // A proposal for a pair holds for the records it was made from.
     if (m_pair && (changed.contains(m_pairA) || changed.contains(m_pairB))) {
         dropPair();
@@ -411,6 +416,7 @@ void summedview::showPhaseNote()
 
 void summedview::tell(std::function<QString()> text)
 {
+    m_saidSent = false;
     m_statusText = std::move(text);
     m_status->setText(m_statusText ? m_statusText() : QString());
     m_status->setToolTip(m_status->text());
@@ -442,7 +448,9 @@ void summedview::retranslate()
     m_graph->setLegend(lang("sum.legendSum"), lang("sum.legendBefore"), lang("sum.legendAfter"));
     showNames();
     showPhaseNote();
+    const bool sent = m_saidSent;
     tell(m_statusText);
+    m_saidSent = sent;
 }
 
 void summedview::slot_onclose(int, QString)

@@ -153,6 +153,7 @@ private:
     bool m_applyPossible = false;
     // What the status line says, worded again on a change of language.
     std::function<QString()> m_statusText;
+    bool m_saidSent = false;
 
     QLabel *m_titleBar;
     QWidget *m_frame;

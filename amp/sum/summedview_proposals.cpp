@@ -209,4 +209,5 @@ void summedview::apply()
 void summedview::showApplied()
 {
     tell([] { return lang("sum.applied"); });
+    m_saidSent = true;
 }

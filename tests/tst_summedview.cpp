@@ -304,6 +304,9 @@ void tst_summedview::proposalsRefused_data()
         << QStringList{"340.5", "0", "0"}
         << "CH 2 would need 10.01 ms of delay; the delay window holds 0 to 10 ms, "
            "so nothing is proposed.";
+    QTest::addRow("a distance past any car")
+        << QStringList{"0", "9e9", "0"}
+        << "CH 1 would need 2.65e+08 ms of delay; the delay window holds 0 to 10 ms, so nothing is proposed.";
     QTest::addRow("a distance missing")
         << QStringList{"120", "", "88"} << "Type the distance to the listener of CH 2 (cm).";
     QTest::addRow("a half-typed number")

@@ -181,7 +181,8 @@ QPolygonF sumgraph::lineOf(const std::vector<std::complex<double>> &values, std:
     line.reserve(int(last - first));
     for (std::size_t i = first; i < last; ++i) {
         const double y = double(m_axis.yZero) - double(m_axis.dbToY(float(magnitudeDb(values[i]))));
-        line.append(QPointF(m_x[i], std::clamp(y, top, bottom)));
+        // A value that is no number (a damaged record the chain could not read) lies at the foot.
+        line.append(QPointF(m_x[i], std::isfinite(y) ? std::clamp(y, top, bottom) : bottom));
     }
     return line;
 }

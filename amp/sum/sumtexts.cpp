@@ -3,6 +3,8 @@
 #include "languagetables.h"
 #include "usbctrl/tvamparam.h"
 
+#include <cmath>
+
 namespace {
 
 QString lang(const char *key)
@@ -10,9 +12,14 @@ QString lang(const char *key)
     return getLangText(QString::fromLatin1(key));
 }
 
+// Hundredths, as the delay window shows them; a delay far past any range (a distance typed as 1e9) in
+// three digits and its exponent, rather than a line of them.
+constexpr double kLongestPlainMs = 1e6;
+
 QString ms(double value)
 {
-    return QString::number(value, 'f', 2);
+    return std::abs(value) < kLongestPlainMs ? QString::number(value, 'f', 2)
+                                             : QString::number(value, 'g', 3);
 }
 
 } // namespace

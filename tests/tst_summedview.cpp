@@ -14,6 +14,7 @@
 #include "sum/sumgraph.h"
 #include "sum/summedview.h"
 #include "widgets/captionfit.h"
+#include "widgets/mbtl.h"
 
 #include "testfixture.h"
 #include "testimages.h"
@@ -80,6 +81,7 @@ private slots:
     void crossoverPairApplyAsOneStep();
     void fromMeasurements();
     void applyNeedsTheAmplifier();
+    void bridgedPartnerKeepsOneTiming();
 
 private:
     summedview *open();
@@ -462,6 +464,37 @@ void tst_summedview::applyNeedsTheAmplifier()
     QVERIFY(!v->applyButton()->isEnabled());
     // The window goes on showing: the proposal stays for when the amplifier is back.
     QCOMPARE(captionfit::caption(v->proposedLabel(kMidrange)), QStringLiteral("0.74"));
+}
+
+// The two halves of a bridged output drive one speaker: a delay and polarity applied to one go to both,
+// as the delay window keeps them.
+void tst_summedview::bridgedPartnerKeepsOneTiming()
+{
+    constexpr int kBridge = 1; // channels 3 and 4
+    m_win->bridgeToggle(kBridge)->setChecked(true);
+    m_win->slot_btlChange(kBridge, true);
+    // A level on the master strip, which the bridge gives its partner too: the two halves match.
+    editLevel(kMidrange, -4.0f);
+    QCOMPARE(chn(kMidrange + 1).volOut, -4.0f);
+    summedview *v = open();
+    QVERIFY(v);
+    for (int k : {0, 1}) {
+        const int ci = k == 0 ? kWoofer : kMidrange;
+        v->pairBox(k)->setCurrentIndex(ci);
+        emit v->pairBox(k)->activated(ci);
+    }
+    QTest::mouseClick(v->alignButton(), Qt::LeftButton);
+    QVERIFY2(v->graph()->showsPair(), qPrintable(v->statusLabel()->text()));
+    const sumTiming midrange = v->proposal().at(1);
+    QCOMPARE(midrange.channel, kMidrange);
+    later(kQuietMs);
+    QTest::mouseClick(v->applyButton(), Qt::LeftButton);
+    endAction();
+    for (int ci : {kMidrange, kMidrange + 1}) {
+        QCOMPARE(double(m_amp->image().scene.outchn[ci].delay), double(float(midrange.delayMs)));
+        QCOMPARE(double(m_amp->image().scene.outchn[ci].phase), double(midrange.phase));
+    }
+    QVERIFY(bytesOf(held(*m_amp)) == bytesOf(liveTuning()));
 }
 
 SORVANTI_TEST_MAIN(tst_summedview)

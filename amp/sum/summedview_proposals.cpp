@@ -105,12 +105,12 @@ void summedview::proposeFromMeasurements()
     if (!m_image)
         return;
     std::vector<channelArrival> arrivals;
-    QStringList problems;
-    const QVector<int> checked = checkedChannels();
-    for (int ci : checked) {
+    // Each channel that cannot be timed, and why; none stands for a channel without a measurement.
+    QVector<QPair<int, std::optional<measuredProblem>>> untimed;
+    for (int ci : checkedChannels()) {
         const std::optional<measuredCurve> &m = m_measurements[size_t(ci)];
         if (!m) {
-            problems << lang("sum.noMeasurement").arg(channelShort(ci));
+            untimed.append({ci, std::nullopt});
             continue;
         }
         // The speaker is timed over the band its crossovers give it, where its sound is its own.
@@ -119,15 +119,19 @@ void summedview::proposeFromMeasurements()
             band = passBand();
         const arrivalTime a = arrivalTimeOf(*m, band.lowHz, band.highHz);
         if (a.problem != measuredProblem::None)
-            problems << sumtexts::arrivalProblem(ci, a.problem);
+            untimed.append({ci, a.problem});
         else
             arrivals.push_back({ci, a.ms});
     }
-    if (!problems.isEmpty()) {
+    if (!untimed.isEmpty()) {
         setProposal({}, false);
-        // Worded when found; a change of language shows them as they were found.
-        const QString text = problems.join(QLatin1Char(' '));
-        tell([text] { return text; });
+        tell([this, untimed] {
+            QStringList lines;
+            for (const auto &[ci, problem] : untimed)
+                lines << (problem ? sumtexts::arrivalProblem(ci, *problem)
+                                  : lang("sum.noMeasurement").arg(channelShort(ci)));
+            return lines.join(QLatin1Char(' '));
+        });
         return;
     }
     const delayProposal p = delaysFromArrivals(arrivals);

@@ -18,6 +18,7 @@
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
 #include "storage/linktables.h"
+#include "sum/summedview.h"
 #include "tuningcheck.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
@@ -118,9 +119,10 @@ ampform::~ampform()
     // They go first, while the service they talk to is still whole; the top bar takes the service and
     // its transport with it among this window's children.
     for (QWidget *w :
-         std::initializer_list<QWidget *>{m_fit, m_check, m_about, m_scenes, m_firmware, m_delay, m_router})
+         std::initializer_list<QWidget *>{m_sum, m_fit, m_check, m_about, m_scenes, m_firmware, m_delay, m_router})
         delete w;
     m_fit = nullptr;
+    m_sum = nullptr;
     m_check = nullptr;
     m_about = nullptr;
     m_scenes = nullptr;
@@ -133,7 +135,7 @@ QList<QObject *> ampform::signalSources() const
 {
     QList<QObject *> sources = findChildren<QObject *>();
     for (QWidget *w :
-         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check, m_fit})
+         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check, m_fit, m_sum})
         if (w)
             sources << w;
     return sources;
@@ -352,6 +354,7 @@ void ampform::refreshViews()
     m_router->setCurrentChannel(c);
     m_router->refresh();
     m_delay->refresh();
+    followInSum();
 }
 
 void ampform::fullRefresh()
@@ -384,6 +387,7 @@ void ampform::relayoutChannels()
     m_router->adaptToDevice(false);
     m_delay->adaptToDevice(false);
     layoutAll();
+    followInSum();
 }
 
 void ampform::slot_getVersion(tvam_param *)

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class AboutForm;
 class channelMeasurements;
@@ -37,6 +38,8 @@ class menuindex;
 class outchn_delay;
 class outchn_main;
 class outchn_router;
+class summedview;
+struct sumTiming;
 class tuningcheck;
 class upgrade_firmware;
 
@@ -96,6 +99,8 @@ public:
     channelMeasurements *measurements() const { return m_measurements; }
     // "Fit EQ to target…", built when first opened.
     eqfitdialog *fitWindow() const { return m_fit; }
+    // "Summed response…": built when first opened, then kept like the other windows; null before.
+    summedview *summedView() const { return m_sum; }
     // The history's clock in milliseconds; tests set their own.
     void setHistoryClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
@@ -148,6 +153,8 @@ public slots:
     void slot_loadMeasurement();
     void slot_clearMeasurement();
     void slot_fitEq();
+    // "Summed response…" opens the summed view (ampform_sum.cpp).
+    void slot_summedResponse();
     void slot_subOutputEdited(int control);
     // The system asks the console to end (logout, shutdown, `kill`): the close command's road without
     // its question, as nobody is there to answer it.
@@ -230,6 +237,10 @@ private:
     void fitApplied();
     // The check's side (ampform_check.cpp): reads the amplifier and shows the comparison.
     bool readAmplifier();
+    // The summed view, when it is open, takes what changed in the live image.
+    void followInSum();
+    // The summed view's "Apply": the proposed timings sent as one step of the history.
+    void applySumTimings(const std::vector<sumTiming> &timings);
     // Everything that may signal this window (its children and the secondary windows), so that its
     // destructor can cut them off first.
     QList<QObject *> signalSources() const;
@@ -275,4 +286,5 @@ private:
     tuningState m_checkRead; // the amplifier's tuning as the check last read it
     channelMeasurements *m_measurements = nullptr;
     eqfitdialog *m_fit = nullptr;
+    summedview *m_sum = nullptr;
 };

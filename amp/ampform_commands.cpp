@@ -17,6 +17,7 @@
 #include "languagetables.h"
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
+#include "sum/summedview.h"
 #include "tuningcheck.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
@@ -172,6 +173,9 @@ void ampform::slot_indexSelected(int index, QString)
     case menuindex::CmdFitEq:
         slot_fitEq();
         break;
+    case menuindex::CmdSummed:
+        slot_summedResponse();
+        break;
     default:
         break;
     }
@@ -216,5 +220,7 @@ void ampform::retranslate()
     if (m_fit)
         m_fit->retranslate();
     m_eqwin->retranslate();
+    if (m_sum)
+        m_sum->retranslate();
     fullRefresh();
 }

@@ -14,6 +14,7 @@
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
 #include "soundtext.h"
+#include "sum/summedview.h"
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/mvolume.h"
 
@@ -38,8 +39,10 @@ ampform::editScope::editScope(ampform *window, const QString &key) : m_window(wi
 
 ampform::editScope::~editScope()
 {
-    if (--m_window->m_editDepth == 0 && !m_window->m_showing)
+    if (--m_window->m_editDepth == 0 && !m_window->m_showing) {
         m_window->noteEdit(m_key);
+        m_window->followInSum();
+    }
 }
 
 void ampform::createShortcuts()
@@ -122,6 +125,8 @@ void ampform::updateTuningCommands()
     m_topBar->setCommandEnabled(menuindex::CmdImportEq, on && m_topBar->isSynchronised());
     m_topBar->setCommandChecked(menuindex::CmdCompareAB, m_abKept && m_onA);
     updateMeasureCommands();
+    if (m_sum)
+        m_sum->setApplyPossible(on && m_topBar->isSynchronised());
 }
 
 void ampform::tellSendFailed()

@@ -27,7 +27,7 @@ public:
     static constexpr int kCommandButtons = 4;
     static constexpr int kWindowButtons = 3;
     static constexpr int kMenuEntries = 6;   // language submenu: 2, then 4 in the options menu
-    static constexpr int kTuningEntries = 9; // after them, below a separator
+    static constexpr int kTuningEntries = 10; // after them, below a separator
 
     // Command indexes carried by indexSelected (button 0 opens the options menu instead).
     enum Command {
@@ -48,7 +48,8 @@ public:
         CmdImportEq = 35,
         CmdLoadMeasurement = 36,
         CmdClearMeasurement = 37,
-        CmdFitEq = 38
+        CmdFitEq = 38,
+        CmdSummed = 39
     };
     // Which control changed the sub-output record (subOutputEdited).
     enum SubControl { SubFollowsSource = 0, SubSourceSelector = 1, SubGainSelector = 2 };

@@ -1,6 +1,7 @@
 // The options menu's tuning entries: undo, redo, the A/B comparison, the read-back check, the import
-// of measured EQ, and a channel's measurement with the fit to a target. They come after the menu's other
-// entries, below a separator, and the main window keeps them enabled only when they have something to do.
+// of measured EQ, a channel's measurement with the fit to a target, and the summed response. They come
+// after the menu's other entries, below a separator, and the main window keeps them enabled only when they
+// have something to do.
 
 #include "menuindex.h"
 
@@ -27,7 +28,8 @@ const tuningEntry kTuningTable[] = {{menuindex::CmdUndo, "undo", Qt::CTRL | Qt::
                                     {menuindex::CmdImportEq, "importEq", 0},
                                     {menuindex::CmdLoadMeasurement, "loadMeasurement", 0},
                                     {menuindex::CmdClearMeasurement, "clearMeasurement", 0},
-                                    {menuindex::CmdFitEq, "fitEq", 0}};
+                                    {menuindex::CmdFitEq, "fitEq", 0},
+                                    {menuindex::CmdSummed, "summed", 0}};
 static_assert(std::size(kTuningTable) == menuindex::kTuningEntries, "one action per tuning entry");
 
 } // namespace

@@ -69,6 +69,7 @@ transport=$(grab bench_transport)
 sync=$(grab bench_sync "$runs")
 math=$(grab bench_filtermath)
 chain=$(grab bench_chain)
+sumview=$(grab bench_sumview)
 paint=$(grab bench_eqpaint)
 measured=$(grab bench_measuregraph)
 fit=$(grab bench_eqfit)
@@ -113,6 +114,10 @@ check "$edit" 16
 row "summed view: one edit and the sum, 12 x 2000" "$edit ms" "" "at most 16 ms (a frame)" "$verdict"
 row "  a measurement attached (minimum phase)" "$(sed -n 's/^measurement attached: \([0-9.]*\) ms.*/\1/p' <<<"$chain") ms" "" "" ""
 row "  a crossover pair aligned" "$(sed -n 's/^crossover pair aligned: \([0-9.]*\) ms.*/\1/p' <<<"$chain") ms" "" "" ""
+redraw=$(sed -n 's/^summed view edit, recompute and repaint: \([0-9.]*\) ms.*/\1/p' <<<"$sumview")
+check "$redraw" 16
+row "summed view: one edit recomputed and repainted" "$redraw ms" "" "at most 16 ms (a frame)" "$verdict"
+row "  its repaint alone" "$(sed -n 's/^summed view repaint alone: \([0-9.]*\) ms.*/\1/p' <<<"$sumview") ms" "" "" ""
 fresh=$(sed -n 's/^paint with new content: \([0-9.]*\) ms.*/\1/p' <<<"$paint")
 check "$fresh" 5
 row "EQ paint, new content" "$fresh ms" "" "at most 5 ms" "$verdict"

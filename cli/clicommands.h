@@ -26,6 +26,8 @@ int cmdRestore(cliContext &c);
 int cmdPreset(cliContext &c);
 int cmdSet(cliContext &c);
 int cmdEq(cliContext &c);
+int cmdSum(cliContext &c);
+int cmdDelays(cliContext &c);
 
 // The program's usage summary, and one command's help (empty for a command we do not have).
 QString usageText();

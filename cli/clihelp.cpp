@@ -2,8 +2,11 @@
 
 #include "clicommands.h"
 
+#include "dspmath/chaingrid.h"
 #include "tuning/eqimport.h"
 #include "tuning/liveedit.h"
+#include "tuning/measurement.h"
+#include "usbctrl/tvamparam.h"
 
 namespace {
 
@@ -25,6 +28,10 @@ commands:
   eq fit --measurement FILE --channel N [--target flat|car|FILE] [--range 20-20000]
          [--max-boost 6] [--smoothing 1/6] [--dry-run]
                               a channel's bands fitted to a target from a measurement
+  sum --channels 1,2,3 [--measurement N=FILE ...]
+                              the channels' summed response at the listening position
+  delays --distances 1=120,2=95,3=88 [--dry-run]
+                              delays that make the speakers' sound arrive together
 
 options:
   --demo       work on the virtual amplifier of the demo; it keeps its state between calls
@@ -137,5 +144,33 @@ QString commandHelp(const QString &command)
                    "It prints the bands and the RMS and largest deviation before and after, and\n"
                    "sends the bands (to the Link EQ partners too) unless --dry-run.\n")
             .arg(eqimport::kMaxFilters);
+    if (command == QLatin1String("sum"))
+        return QStringLiteral(
+                   "usage: sorvanti-cli sum --channels 1,2,3 [--measurement N=FILE ...] [--json]\n\n"
+                   "The summed response of the channels at the listening position, as the console's\n"
+                   "summed view predicts it from the amplifier's tuning: every channel's level,\n"
+                   "polarity, delay, bands and crossovers with their phase (the console's model of\n"
+                   "the filters). Printed as frequency (Hz), level (dB) and phase (degrees) on a\n"
+                   "1/%1-octave grid through 1 kHz, from 20 Hz to 20 kHz.\n"
+                   "Without measurements the sum is electrical. --measurement N=FILE gives channel\n"
+                   "N's speaker as measured at the listening position with its channel flat (the\n"
+                   "text a measurement program exports: frequency, dB and optional phase, at most\n"
+                   "%2 MiB); it is taken at its own level. A measurement without phase is given the\n"
+                   "minimum phase of its magnitude, which leaves out its delay. With measurements\n"
+                   "the sum is printed where every one of them reaches. Nothing is sent.\n")
+            .arg(kChainPointsPerOctave)
+            .arg(measurement::kMaxFileBytes >> 20);
+    if (command == QLatin1String("delays"))
+        return QStringLiteral(
+                   "usage: sorvanti-cli delays --distances 1=120,2=95,3=88 [--dry-run]\n\n"
+                   "Delays that make the speakers' sound arrive at the listener together, from each\n"
+                   "channel's distance to the listener in centimetres: the farthest speaker gets\n"
+                   "0 ms and every other one the difference at %1 m/s, in the delay window's\n"
+                   "%2 ms steps, sent as the delay window sends them. A proposal that needs more\n"
+                   "than the delay window's %3 ms is refused and nothing is sent. The channels not\n"
+                   "named keep their delays. --dry-run shows the delays and sends nothing.\n")
+            .arg(kSpeedOfSoundMps)
+            .arg(kDelayStepMs)
+            .arg(double(kDelayMaxMs));
     return QString();
 }

@@ -40,8 +40,12 @@ bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
             if (!value(&o.channel))
                 return false;
         } else if (a == QLatin1String("--measurement")) {
-            if (!value(&o.measurement))
+            QString m;
+            if (!value(&m))
                 return false;
+            // eq fit takes one file, sum one per channel (N=FILE)
+            o.measurement = m;
+            o.measurements << m;
         } else if (a == QLatin1String("--target")) {
             if (!value(&o.target))
                 return false;
@@ -53,6 +57,12 @@ bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
                 return false;
         } else if (a == QLatin1String("--smoothing")) {
             if (!value(&o.smoothing))
+                return false;
+        } else if (a == QLatin1String("--channels")) {
+            if (!value(&o.channels))
+                return false;
+        } else if (a == QLatin1String("--distances")) {
+            if (!value(&o.distances))
                 return false;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             *why = QStringLiteral("unknown option %1").arg(echoText(a));

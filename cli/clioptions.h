@@ -23,6 +23,11 @@ struct cliOptions {
     // eq fit: its settings, as given
     QString measurement, target, range, maxBoost, smoothing;
     QStringList words; // the command and its arguments
+    // sum and delays
+    QString channels;         // --channels 1,2,3, as given
+    QStringList measurements; // each --measurement N=FILE, as given
+    QString distances;        // --distances 1=120,2=95, as given
+    QStringList words;        // the command and its arguments
 
     QString command() const { return words.value(0); }
 };

@@ -13,6 +13,7 @@ struct command {
 const command kCommands[] = {
     {"info", cmdInfo},     {"dump", cmdDump}, {"backup", cmdBackup}, {"restore", cmdRestore},
     {"preset", cmdPreset}, {"set", cmdSet},   {"apply", cmdApply},   {"eq", cmdEq},
+    {"sum", cmdSum},       {"delays", cmdDelays},
 };
 
 const command *commandNamed(const QString &name)

@@ -11,8 +11,10 @@
 #include "eqfitdialog.h"
 #include "firmware/upgrade_firmware.h"
 #include "languagetables.h"
+#include "menuindex.h"
 #include "scenes/mscenesmanager.h"
 #include "tuning/channelmeasurements.h"
+#include "sum/summedview.h"
 #include "usbctrl/tvamparam.h"
 
 #include "testfixture.h"
@@ -39,11 +41,12 @@ enum Window {
     FirmwareWindow,
     RemoteFirmwareWindow,
     About,
-    FitWindow
+    FitWindow,
+    SumWindow
 };
 
 // Commands of the main window that open each secondary window (its top bar and options menu send them).
-constexpr int kOpenCommand[] = {0, 2, 3, 1, 11, 14, 13, 38};
+constexpr int kOpenCommand[] = {0, 2, 3, 1, 11, 14, 13, 38, menuindex::CmdSummed};
 // The language commands, by LanguageTables' type (English, Chinese, Russian).
 constexpr int kLanguageCommand[] = {20, 22, 21};
 
@@ -228,6 +231,8 @@ QWidget *tst_captions::windowOf(int window) const
         return m_win->aboutDialog();
     case FitWindow:
         return m_win->fitWindow();
+    case SumWindow:
+        return m_win->summedView(); // null until first opened
     default:
         return m_win;
     }
@@ -235,7 +240,7 @@ QWidget *tst_captions::windowOf(int window) const
 
 void tst_captions::cleanupTest()
 {
-    for (int window = RouterWindow; window <= FitWindow; ++window)
+    for (int window = RouterWindow; window <= SumWindow; ++window)
         if (QWidget *w = windowOf(window))
             w->close();
     m_win->slot_indexSelected(kLanguageCommand[LanguageTables::English], QString());
@@ -252,14 +257,14 @@ void tst_captions::everyCaptionReadable_data()
     QTest::addColumn<int>("source");
 
     const char *const windows[] = {"main",     "router",          "delay", "scene",
-                                   "firmware", "remote firmware", "about", "fit"};
+                                   "firmware", "remote firmware", "about", "fit", "summed"};
     const char *const languages[] = {"en", "zh", "ru"};
     const struct {
         const char *name;
         uint32_t model;
         int source;
     } devices[] = {{"no device", kNoDevice, SrcHighLevel}, {"aux model", kAuxModel, SrcLowLevel}};
-    for (int window = MainWindow; window <= FitWindow; ++window)
+    for (int window = MainWindow; window <= SumWindow; ++window)
         for (int language = LanguageTables::English; language <= LanguageTables::Russian; ++language)
             for (QSize size : {QSize(1366, 768), QSize(1920, 1080)})
                 for (const auto &device : devices)
@@ -295,6 +300,7 @@ void tst_captions::everyCaptionReadable()
     if (window != MainWindow)
         m_win->slot_indexSelected(kOpenCommand[window], QString());
     QWidget *shown = windowOf(window);
+    QVERIFY(shown);
     QTRY_VERIFY(shown->isVisible());
     QApplication::processEvents();
 

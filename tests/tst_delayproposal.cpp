@@ -3,6 +3,7 @@
 // and polarities to find.
 
 #include "chainrig.h"
+#include "dspmath/crossoverband.h"
 #include "dspmath/filtermath.h"
 #include "dspmath/pairalignment.h"
 #include "testfixture.h"
@@ -97,6 +98,8 @@ private slots:
     void pairOnTheAmplifiersCrossover();
     void pairRefusals_data();
     void pairRefusals();
+    void handOver_data();
+    void handOver();
 };
 
 void tst_delayproposal::fromDistances_data()
@@ -353,6 +356,54 @@ void tst_delayproposal::pairRefusals()
     // A refusal proposes nothing new: the timings are the present ones.
     QCOMPARE(p.a.delayMs, double(lowDelay));
     QCOMPARE(p.b.delayMs, 0.0);
+}
+
+// Where two channels' crossovers hand over, the summed view's first guess for a pair's alignment. Each
+// crossover as (slope index, corner Hz); a slope index below 1 is off.
+void tst_delayproposal::handOver_data()
+{
+    QTest::addColumn<QPointF>("aHpf");
+    QTest::addColumn<QPointF>("aLpf");
+    QTest::addColumn<QPointF>("bHpf");
+    QTest::addColumn<QPointF>("bLpf");
+    QTest::addColumn<double>("hz");
+    const QPointF off(0, 1000);
+    QTest::addRow("woofer's low-pass meets midrange's high-pass")
+        << QPointF(4, 60) << QPointF(4, 800) << QPointF(4, 500) << QPointF(4, 6000)
+        << std::sqrt(800.0 * 500.0);
+    QTest::addRow("the higher channel named first") << QPointF(4, 500) << QPointF(4, 6000) << QPointF(4, 60)
+                                                    << QPointF(4, 800) << std::sqrt(800.0 * 500.0);
+    QTest::addRow("a shared corner") << off << QPointF(8, 2500) << QPointF(8, 2500) << off << 2500.0;
+    QTest::addRow("two octaves apart, the furthest offered")
+        << off << QPointF(4, 500) << QPointF(4, 2000) << off << 1000.0;
+    QTest::addRow("further apart: no crossover shared")
+        << off << QPointF(4, 80) << QPointF(4, 3000) << off << 0.0;
+    QTest::addRow("the low-pass off") << off << off << QPointF(4, 3000) << off << 0.0;
+    QTest::addRow("a slope index below 1 is off")
+        << off << QPointF(0.5, 2500) << QPointF(4, 2500) << off << 0.0;
+    QTest::addRow("a corner that is not a number")
+        << off << QPointF(4, kNaN) << QPointF(4, 2500) << off << 0.0;
+    // Facing both ways (a band inside the other's): the closer pair of corners.
+    QTest::addRow("the closer pair of corners") << QPointF(4, 2000) << QPointF(4, 1000) << QPointF(4, 1100)
+                                                << QPointF(4, 1900) << std::sqrt(1900.0 * 2000.0);
+}
+
+void tst_delayproposal::handOver()
+{
+    QFETCH(QPointF, aHpf);
+    QFETCH(QPointF, aLpf);
+    QFETCH(QPointF, bHpf);
+    QFETCH(QPointF, bLpf);
+    QFETCH(double, hz);
+    auto corner = [](QPointF c, float type) {
+        return paramfilter{float(c.x()), float(c.y()), kXoverGain, familyCode(2), type};
+    };
+    tvam_outchn a = flatChannel(), b = flatChannel();
+    a.hpf = corner(aHpf, kHpfType);
+    a.lpf = corner(aLpf, kLpfType);
+    b.hpf = corner(bHpf, kHpfType);
+    b.lpf = corner(bLpf, kLpfType);
+    QVERIFY2(std::abs(handOverHz(a, b) - hz) < 1e-3, qPrintable(QString::number(handOverHz(a, b))));
 }
 
 SORVANTI_TEST_GUILESS_MAIN(tst_delayproposal)

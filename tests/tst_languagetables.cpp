@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 306;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 306;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 250;
+    QTest::addRow("English") << int(LanguageTables::English) << 344;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 344;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 288;
 }
 
 void tst_languagetables::tableSizes()
@@ -170,9 +170,9 @@ void tst_languagetables::keySetsAgainstEnglish()
     QCOMPARE(QSet<QString>(table).subtract(english), QSet<QString>(added.begin(), added.end()));
 }
 
-// The undo, A/B, check, EQ import, refused-value and firmware backup captions: every one in all three
-// languages, translated, and with the placeholders its text is filled in by wherever the English one has
-// them.
+// The undo, A/B, check, EQ import, refused-value, firmware backup and summed view captions: every one in
+// all three languages, translated, and with the placeholders its text is filled in by wherever the
+// English one has them.
 void tst_languagetables::tuningCaptions_data()
 {
     QTest::addColumn<QString>("key");
@@ -251,6 +251,12 @@ void tst_languagetables::tuningCaptions_data()
                                 "upgrade.compareFailed"};
     for (const char *key : keys)
         QTest::addRow("%s", key) << QString::fromLatin1(key);
+    // The summed view's, every one of them.
+    QTest::addRow("summed") << QStringLiteral("summed");
+    const LangTable english = filledTable(LanguageTables::English);
+    for (auto it = english.keyBegin(); it != english.keyEnd(); ++it)
+        if (it->startsWith(QLatin1String("sum.")))
+            QTest::addRow("%s", qPrintable(*it)) << *it;
 }
 
 void tst_languagetables::tuningCaptions()
@@ -263,7 +269,8 @@ void tst_languagetables::tuningCaptions()
         QVERIFY2(table.contains(key), qPrintable(QStringLiteral("table %1").arg(type)));
         QVERIFY(!table.value(key).isEmpty());
         QVERIFY(table.value(key) != english);
-        for (const QLatin1String placeholder : {QLatin1String("%1"), QLatin1String("%2")})
+        for (const QLatin1String placeholder :
+             {QLatin1String("%1"), QLatin1String("%2"), QLatin1String("%3"), QLatin1String("%4")})
             QCOMPARE(table.value(key).contains(placeholder), english.contains(placeholder));
     }
 }

@@ -537,7 +537,8 @@ void tst_menuindex::optionsMenuEntries()
                                                {QStringLiteral("Import EQ filters\u2026"), 35},
                                                {QStringLiteral("Load measurement\u2026"), 36},
                                                {QStringLiteral("Clear measurement"), 37},
-                                               {QStringLiteral("Fit EQ to target\u2026"), 38}};
+                                               {QStringLiteral("Fit EQ to target\u2026"), 38},
+                                               {QStringLiteral("Summed response\u2026"), 39}};
     QCOMPARE(tuning.size(), menuindex::kTuningEntries);
     for (int i = 0; i < tuning.size(); ++i) {
         QAction *entry = entries.at(kFirstEntries + 1 + i);
@@ -567,6 +568,7 @@ void tst_menuindex::menuChoiceEmitsItsIndex_data()
     QTest::addRow("load measurement") << 36 << false;
     QTest::addRow("clear measurement") << 37 << false;
     QTest::addRow("fit EQ") << 38 << false;
+    QTest::addRow("summed response") << 39 << false;
 }
 
 void tst_menuindex::menuChoiceEmitsItsIndex()

@@ -25,6 +25,7 @@
 #include "scenes/mscenesmanager.h"
 #include "storage/programfolder.h"
 #include "tuning/channelmeasurements.h"
+#include "sum/summedview.h"
 #include "virtualhidbus.h"
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/mbtl.h"
@@ -33,8 +34,11 @@
 #include "widgets/mvolume.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSettings>
@@ -212,6 +216,42 @@ bool renderSecondaryWindows(const QString &folder, ampform *win, const QString &
     return ok;
 }
 
+// The summed view as an installer uses it: the three front-left speakers checked, delays proposed from
+// their distances; then the midrange and woofer aligned around their crossover. It closes again once
+// drawn, with every channel checked and no distance typed, as it opens.
+bool renderSummedView(const QString &folder, ampform *win, const QString &suffix)
+{
+    win->slot_indexSelected(menuindex::CmdSummed, QString());
+    summedview *v = win->summedView();
+    QApplication::processEvents();
+    constexpr int kFrontLeft[] = {0, 2, 4}; // tweeter, midrange, woofer
+    constexpr const char *kDistances[] = {"120", "95", "88"};
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        v->channelBox(ci)->setChecked(false);
+    for (int k = 0; k < 3; ++k) {
+        v->channelBox(kFrontLeft[k])->setChecked(true);
+        v->distanceEdit(kFrontLeft[k])->setText(QLatin1String(kDistances[k]));
+    }
+    v->proposeFromDistances();
+    QApplication::processEvents();
+    bool ok = savePicture(folder, QStringLiteral("summed_view_") + suffix, v->grab());
+    for (int k = 0; k < 2; ++k) {
+        const int ci = kFrontLeft[2 - k];
+        v->pairBox(k)->setCurrentIndex(ci);
+        emit v->pairBox(k)->activated(ci);
+    }
+    v->proposeForPair();
+    QApplication::processEvents();
+    ok &= savePicture(folder, QStringLiteral("summed_view_pair_") + suffix, v->grab());
+    for (int ci = 0; ci < kChannelCount; ++ci) {
+        v->channelBox(ci)->setChecked(true);
+        v->distanceEdit(ci)->clear();
+    }
+    v->close();
+    QApplication::processEvents();
+    return ok;
+}
+
 // The whole console on the demo amplifier, synchronised, at both screen sizes and in every language,
 // and each of its windows at the smaller size.
 bool renderConsole(const QString &folder)
@@ -244,6 +284,7 @@ bool renderConsole(const QString &folder)
             ok &= savePicture(folder, name, win->grab());
         }
         ok &= renderSecondaryWindows(folder, win, suffix);
+        ok &= renderSummedView(folder, win, suffix);
     }
     win->slot_indexSelected(kLanguages[0].command, QString());
     amp.unplug();

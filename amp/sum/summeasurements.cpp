@@ -1,0 +1,6 @@
+#include "sum/summeasurements.h"
+
+std::optional<measuredCurve> attachedMeasurement(int)
+{
+    return std::nullopt;
+}

@@ -20,12 +20,11 @@ struct cliOptions {
     QString channel; // --channel N, as given
     // eq import: through a fit when the bands cannot copy the file exactly
     bool fit = false;
-    // eq fit: its settings, as given
+    // eq fit: its settings, as given (`measurement` is the last --measurement)
     QString measurement, target, range, maxBoost, smoothing;
-    QStringList words; // the command and its arguments
     // sum and delays
     QString channels;         // --channels 1,2,3, as given
-    QStringList measurements; // each --measurement N=FILE, as given
+    QStringList measurements; // each --measurement (sum: N=FILE), as given
     QString distances;        // --distances 1=120,2=95, as given
     QStringList words;        // the command and its arguments
 

@@ -263,7 +263,8 @@ bool targetOption(cliContext &c, targetCurve *target, QString *name)
 
 int eqFit(cliContext &c)
 {
-    if (c.opt.words.size() != 2 || c.opt.channel.isEmpty() || c.opt.measurement.isEmpty())
+    // One measurement: a second --measurement is a typo, not a choice between them.
+    if (c.opt.words.size() != 2 || c.opt.channel.isEmpty() || c.opt.measurements.size() != 1)
         return c.report.fail(kExitRefused, kFitUsage);
     const int ci = channelOption(c);
     if (ci < 0)

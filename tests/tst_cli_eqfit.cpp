@@ -125,6 +125,9 @@ void tst_cli_eqfit::refusals_data()
     QTest::addColumn<QString>("said");
     const QString good = pathIn("good.txt"), falling = pathIn("falling.txt");
     QTest::addRow("no measurement") << QStringList{"eq", "fit", "--channel", "1"} << "usage";
+    QTest::addRow("two measurements")
+        << QStringList{"eq", "fit", "--measurement", good, "--measurement", good, "--channel", "1"}
+        << "usage";
     QTest::addRow("measurement refused")
         << QStringList{"eq", "fit", "--measurement", falling, "--channel", "1"} << "line 2";
     QTest::addRow("missing measurement")

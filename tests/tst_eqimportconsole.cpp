@@ -11,6 +11,7 @@
 #include "languagetables.h"
 #include "menuindex.h"
 #include "storage/linktables.h"
+#include "tuning/eqimport.h"
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/mbtl.h"
 
@@ -272,57 +273,65 @@ void tst_eqimportconsole::refusedFileChangesNothing_data()
     QTest::addColumn<QString>("file"); // what the chooser gives: a file written with this text, or a name
     QTest::addColumn<QString>("text"); //  alone when the text is empty, or nothing when both are
     QTest::addColumn<QStringList>("problems"); // the start of each line the message lists
+    // Whether the bands could be fitted to the file instead: the user is asked, declines, and the same
+    // lines stand below the offer.
+    QTest::addColumn<bool>("offered");
 
     const QString shelf = QStringLiteral("Preamp: -4.0 dB\n\n") + filterList(3, {{2, "LSC"}});
     QTest::addRow("a shelf") << int(LanguageTables::English) << QStringLiteral("shelf.txt") << shelf
-                             << QStringList{
-                                    QStringLiteral("Line 4: filter type LSC cannot be imported: the "
-                                                   "amplifier's bands are peaking filters (PK, PEQ)")};
+                             << QStringList{QStringLiteral("Line 4: filter type LSC cannot be imported: the "
+                                                           "amplifier's bands are peaking filters (PK, PEQ)")}
+                             << true;
     QTest::addRow("a shelf, in Russian")
         << int(LanguageTables::Russian) << QStringLiteral("shelf.txt") << shelf
         << QStringList{QStringLiteral(
-               "Строка 4: тип фильтра LSC не импортируется: полосы усилителя — пиковые фильтры (PK, PEQ)")};
+               "Строка 4: тип фильтра LSC не импортируется: полосы усилителя — пиковые фильтры (PK, PEQ)")}
+        << true;
     QTest::addRow("32 filters") << int(LanguageTables::English) << QStringLiteral("many.txt")
                                 << filterList(32)
                                 << QStringList{QStringLiteral(
-                                       "Line 32: filter 32 is one too many: the amplifier has 31 bands")};
+                                       "Line 32: filter 32 is one too many: the amplifier has 31 bands")}
+                                << true;
     QTest::addRow("32 filters, in Chinese")
         << int(LanguageTables::Chinese) << QStringLiteral("many.txt") << filterList(32)
-        << QStringList{QStringLiteral("第 32 行：滤波器 32 超出数量：功放只有 31 个频段")};
+        << QStringList{QStringLiteral("第 32 行：滤波器 32 超出数量：功放只有 31 个频段")} << true;
     // The refused types do not count among the bands: the 34th line holds the 32nd filter.
     QTest::addRow("a shelf and a pass filter among 34")
         << int(LanguageTables::English) << QStringLiteral("mixed.txt")
         << filterList(34, {{5, "HS"}, {20, "HP"}})
         << QStringList{QStringLiteral("Line 5: filter type HS cannot"),
                        QStringLiteral("Line 20: filter type HP cannot"),
-                       QStringLiteral("Line 34: filter 32 is one too many")};
+                       QStringLiteral("Line 34: filter 32 is one too many")}
+        << true;
     QStringList hundred;
     for (int n = 32; n < 42; ++n)
         hundred << QStringLiteral("Line %1: filter %1 is one too many").arg(n);
     hundred << QStringLiteral("\u2026 and 59 more");
-    QTest::addRow("a hundred filters")
-        << int(LanguageTables::English) << QStringLiteral("hundred.txt") << filterList(100) << hundred;
+    QTest::addRow("a hundred filters") << int(LanguageTables::English) << QStringLiteral("hundred.txt")
+                                       << filterList(100) << hundred << true;
     QTest::addRow("a value out of range")
         << int(LanguageTables::English) << QStringLiteral("range.txt")
         << QStringLiteral("Filter 1: ON PK Fc 30000 Hz Gain 1.0 dB Q 1.00\n")
-        << QStringList{QStringLiteral("Line 1: a value is out of the bands' range (Fc 30000")};
+        << QStringList{QStringLiteral("Line 1: a value is out of the bands' range (Fc 30000")} << false;
     QTest::addRow("sections for two channels")
         << int(LanguageTables::English) << QStringLiteral("channels.txt")
         << QStringLiteral("Channel: L\n") + filterList(2) + QStringLiteral("Channel: R\n") + filterList(2)
         << QStringList{QStringLiteral("Line 1: the file holds filters for chosen channels (Channel: L)"),
-                       QStringLiteral("Line 4: the file holds filters for chosen channels (Channel: R)")};
+                       QStringLiteral("Line 4: the file holds filters for chosen channels (Channel: R)")}
+        << false;
     QTest::addRow("a number read two ways, in Russian")
         << int(LanguageTables::Russian) << QStringLiteral("grouped.txt")
         << QStringLiteral("Filter 1: ON PK Fc 20.000 Hz Gain -1 dB Q 2\n")
-        << QStringList{QStringLiteral("Строка 1: число читается двояко (Fc 20.000: 20 / 20000)")};
+        << QStringList{QStringLiteral("Строка 1: число читается двояко (Fc 20.000: 20 / 20000)")} << false;
     QTest::addRow("no filter lines") << int(LanguageTables::English) << QStringLiteral("empty.txt")
                                      << QStringLiteral("Preamp: -3.0 dB\n# nothing measured\n")
-                                     << QStringList{QStringLiteral("The file holds no filter lines.")};
+                                     << QStringList{QStringLiteral("The file holds no filter lines.")}
+                                     << false;
     QTest::addRow("a file that is not there")
         << int(LanguageTables::English) << QStringLiteral("gone.txt") << QString()
-        << QStringList{QStringLiteral("The file cannot be read (")};
+        << QStringList{QStringLiteral("The file cannot be read (")} << false;
     QTest::addRow("chooser cancelled")
-        << int(LanguageTables::English) << QString() << QString() << QStringList();
+        << int(LanguageTables::English) << QString() << QString() << QStringList() << false;
 }
 
 void tst_eqimportconsole::refusedFileChangesNothing()
@@ -331,6 +340,7 @@ void tst_eqimportconsole::refusedFileChangesNothing()
     QFETCH(QString, file);
     QFETCH(QString, text);
     QFETCH(QStringList, problems);
+    QFETCH(bool, offered);
     LanguageTables::instance().setLangMap(language);
     linkEQ[0] = linkEQ[1] = 1;
     const QString path =
@@ -356,10 +366,19 @@ void tst_eqimportconsole::refusedFileChangesNothing()
     if (problems.isEmpty())
         return;
     const dialogs::shownDialog &message = shown.last();
-    QCOMPARE(message.kind, dialogs::Kind::Warning);
+    QCOMPARE(message.kind, offered ? dialogs::Kind::Question : dialogs::Kind::Warning);
     QCOMPARE(message.title, getLangText(QStringLiteral("eqimport.title")));
     const QStringList lines = message.text.split(QLatin1Char('\n'));
-    QCOMPARE(lines.mid(0, 2), (QStringList{getLangText(QStringLiteral("eqimport.refused")), QString()}));
+    if (offered) {
+        // The offer names how many lines stand in the way; the deviations it quotes are the fit's.
+        const QString offer =
+            getLangText(QStringLiteral("eqimport.fitOffer")).section(QStringLiteral("%2"), 0, 0);
+        const int standing = int(eqimport::readFile(path).errors.size());
+        QVERIFY2(lines.at(0).startsWith(offer.arg(standing)), qPrintable(lines.at(0)));
+        QCOMPARE(lines.at(1), QString());
+    } else {
+        QCOMPARE(lines.mid(0, 2), (QStringList{getLangText(QStringLiteral("eqimport.refused")), QString()}));
+    }
     QCOMPARE(lines.size() - 2, problems.size());
     for (int i = 0; i < problems.size(); ++i)
         QVERIFY2(lines.at(i + 2).startsWith(problems.at(i)), qPrintable(lines.at(i + 2)));

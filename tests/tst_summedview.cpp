@@ -13,6 +13,7 @@
 #include "menuindex.h"
 #include "sum/sumgraph.h"
 #include "sum/summedview.h"
+#include "tuning/channelmeasurements.h"
 #include "widgets/captionfit.h"
 #include "widgets/mbtl.h"
 

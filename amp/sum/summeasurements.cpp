@@ -1,6 +1,6 @@
 #include "sum/summeasurements.h"
 
-std::optional<measuredCurve> attachedMeasurement(int)
+std::optional<measuredCurve> noMeasurement(int)
 {
     return std::nullopt;
 }

@@ -14,4 +14,4 @@ using measurementLookup = std::function<std::optional<measuredCurve>(int channel
 // No measurement for any channel: what a view shows until it is given the console's store (the main
 // window gives it one lookup into its channelMeasurements). Then it shows the electrical sum, and the
 // distances and the pair alignment work without measurements.
-std::optional<measuredCurve> attachedMeasurement(int channel);
+std::optional<measuredCurve> noMeasurement(int channel);

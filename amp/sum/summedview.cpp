@@ -58,7 +58,7 @@ QString lang(const char *key)
 summedview::summedview()
     : MoveableWidget(kTitleRowHeight),
       m_sum(std::make_unique<chainSum>(chainGrid::logSpaced(kChainLowHz, kChainHighHz, kChainViewPoints))),
-      m_lookup(attachedMeasurement), m_titleBar(new QLabel(this)), m_frame(new QWidget(this)),
+      m_lookup(noMeasurement), m_titleBar(new QLabel(this)), m_frame(new QWidget(this)),
       m_title(new mLabel(this)), m_close(new mLabel(this)), m_fromDistances(new QPushButton(this)),
       m_fromMeasurements(new QPushButton(this)), m_pairCaption(new QLabel(this)),
       m_crossoverCaption(new QLabel(this)), m_crossover(new QLineEdit(this)), m_align(new QPushButton(this)),

@@ -152,7 +152,7 @@ void tst_channelmeasurements::damagedCopySetAside_data()
     QTest::addRow("cut short") << QByteArray("20 80\n") << int(measurement::reason::TooFewPoints);
     QTest::addRow("bytes changed") << QByteArray("20 80\n30 8\x01x\n40 80\n")
                                    << int(measurement::reason::BadNumber);
-    QTest::addRow("binary") << QByteArray("\x00\xff\x13\x37 garbage", 14)
+    QTest::addRow("binary") << QByteArray("\x00\xff\x13\x37 garbage", 12)
                             << int(measurement::reason::TooFewPoints);
 }
 

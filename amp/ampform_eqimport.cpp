@@ -14,13 +14,10 @@
 #include "tuning/eqimport.h"
 #include "tuning/listedlines.h"
 
-#include <QScopedValueRollback>
-#include <QSignalBlocker>
 #include <QStringList>
 
 namespace {
 
-const char *const kFileFilter = "*.txt;;*";
 const QString kHistoryKey = QStringLiteral("eqimport");
 
 QString text(const char *key)
@@ -83,15 +80,18 @@ void tellRefused(QWidget *parent, const QVector<eqimport::problem> &problems)
 
 void ampform::slot_importEq()
 {
-    auto possible = [this] {
-        return !tuningBusy() && m_topBar->isSynchronised() && m_current >= 0 && m_current < outputCount();
+    const QString command = text("importEq");
+    auto possible = [this, &command] {
+        return !tuningRefused(command) && m_topBar->isSynchronised() && m_current >= 0 &&
+               m_current < outputCount();
     };
     if (!possible()) {
         updateTuningCommands();
         return;
     }
-    const QString path =
-        dialogs::openFileName(this, text("eqimport.title"), QString(), QString::fromLatin1(kFileFilter));
+    // The chooser's filter names what it shows, in the console's language.
+    const QString filter = text("eqimport.filter") + QStringLiteral(";;") + text("eqimport.allFiles");
+    const QString path = dialogs::openFileName(this, text("eqimport.title"), QString(), filter);
     if (path.isEmpty())
         return;
     const eqimport::result read = eqimport::readFile(path);
@@ -107,7 +107,7 @@ void ampform::slot_importEq()
     }
 
     const int c = m_current;
-    tuningState wanted = liveTuning();
+    tuningState wanted = shownTuning();
     if (!eqimport::applyToChannel(&wanted.param, c, read.filters))
         return;
     // Link EQ partners (and a bridged partner) take every band as the channel has it now, as they take
@@ -117,29 +117,13 @@ void ampform::slot_importEq()
         eqimport::copyBands(&wanted.param, c, i);
         channels.append(i);
     }
-    m_history.closeStep();
-    if (moveTo(wanted)) {
-        showPeqMode(channels);
-        noteEdit(kHistoryKey);
-        // The import is a step of its own: the next edit, whatever it is, starts another.
-        m_history.closeStep();
-        // The bands carry no preamp: the installer learns that the file's level drop is not in them.
-        if (read.hasPreamp)
-            dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
-                             text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
-    }
-    updateTuningCommands();
-}
-
-void ampform::showPeqMode(const QVector<int> &channels)
-{
-    const QScopedValueRollback<bool> quiet(m_showing, true);
+    // The graph and the band editors show the imported bands as free filters (PEQ mode); the mode goes
+    // with the step, so an undo brings the one it replaced back with the bands.
     for (int ci : channels)
-        m_eqwin->curve(ci).geqMode = false;
-    if (m_eqSet->modeState()) {
-        // Only the button's look: the switch it announces would move the bands the file has placed.
-        const QSignalBlocker block(m_eqSet);
-        m_eqSet->onclicked_slot(eqSet::ModeButton, QString());
-    }
-    m_eqParam->setGeqMode(false);
+        wanted.graphicEq &= ~(1u << ci);
+    wanted.graphicEq &= ~kGraphicEqEditors;
+    // The bands carry no preamp: the installer learns that the file's level drop is not in them.
+    if (applyAsStep(wanted, kHistoryKey, command) && read.hasPreamp)
+        dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
+                         text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
 }

@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 239;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 239;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 183;
+    QTest::addRow("English") << int(LanguageTables::English) << 254;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 254;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 198;
 }
 
 void tst_languagetables::tableSizes()

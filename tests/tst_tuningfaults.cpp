@@ -56,6 +56,7 @@ constexpr int kRecallSlot = 1; // a slot the bench's amplifier holds a preset in
 constexpr quint32 kRoundTripSeed = 20261218;
 constexpr int kRoundTripSwitches = 8;
 constexpr int kEditsPerSide = 6;
+constexpr int kRussianEntry = 21; // the language entry between English and Chinese
 
 QString text(const char *key)
 {
@@ -387,7 +388,8 @@ void tst_tuningfaults::historyKeysInEveryBox_data()
     row("band frequency", 0, [](ampform *w) { return w->bandEditors()->input(4)->box(filterInput::FreqBox); });
     row("band Q", 0, [](ampform *w) { return w->bandEditors()->input(4)->box(filterInput::QBox); });
     row("band gain", 0, [](ampform *w) { return w->bandEditors()->input(4)->box(filterInput::GainBox); });
-    row("crossover frequency", 0, [](ampform *w) { return w->highPassEditor()->frequencyBox(); });
+    row("high-pass frequency", 0, [](ampform *w) { return w->highPassEditor()->frequencyBox(); });
+    row("low-pass frequency", 0, [](ampform *w) { return w->lowPassEditor()->frequencyBox(); });
     row("router mix level", 1, [](ampform *w) {
         // A cell of the source that plays: the others are disabled.
         const int source = liveParam()->sys.inSrc;
@@ -522,7 +524,7 @@ void tst_tuningfaults::abIndicatorShowsTheSide()
     for (int language : {LanguageTables::English, LanguageTables::Chinese, LanguageTables::Russian}) {
         m_win->slot_indexSelected(language == LanguageTables::English   ? menuindex::CmdEnglish
                                   : language == LanguageTables::Chinese ? menuindex::CmdChinese
-                                                                        : 21,
+                                                                        : kRussianEntry,
                                   QString());
         QCOMPARE(indicator->toolTip(), text("ab.tip").arg(QStringLiteral("A")));
     }

@@ -6,6 +6,7 @@
 
 #include "languagetables.h"
 #include "layoutscale.h"
+#include "usbctrl/dspctrlservice.h"
 #include "widgets/captionfit.h"
 
 #include <QLabel>
@@ -68,7 +69,7 @@ void menuindex::retranslateStateParts()
     const QString tip = getLangText(kAbTipKey).arg(side);
     m_abIndicator->setToolTip(tip);
     m_abIndicator->setAccessibleName(tip);
-    if (m_unsure && !m_indicator->isChecked())
+    if (m_unsure && !m_indicator->isChecked() && m_service->RefreshUsbStatus())
         captionfit::setCaption(m_indicator, getLangText(kNotSyncedKey));
 }
 
@@ -104,8 +105,13 @@ void menuindex::setAmplifierUnsure(bool unsure)
         showConnected(m_synchronised && !m_mismatch);
         return;
     }
-    // Red and clickable: a click reads the amplifier again.
     m_indicatorWasEnabled = m_indicator->isEnabled();
+    // With the link gone the indicator says so, as ever: the next connection reads the amplifier anyway.
+    if (!m_service->RefreshUsbStatus()) {
+        showConnected(false);
+        return;
+    }
+    // Red and clickable: a click reads the amplifier again.
     m_indicator->setChecked(false);
     m_indicator->setEnabled(true);
     captionfit::setCaption(m_indicator, getLangText(kNotSyncedKey));

@@ -425,11 +425,10 @@ void mScenesManager::recallSelected()
     // the console on the preset it was showing.
     bool recalled = false;
     if (!m_com->RecallPreset(n, &recalled)) {
-        // Recalled but not read: the amplifier plays the slot, the screen still shows the old preset.
-        if (recalled) {
-            liveParam()->sys.sceneIndex = n;
+        // Recalled but not read: the amplifier plays the slot, the screen still shows the old preset and
+        // keeps it, whole, until the amplifier is read again.
+        if (recalled)
             emit amplifierNotRead();
-        }
         return;
     }
     liveParam()->sys.sceneIndex = n;

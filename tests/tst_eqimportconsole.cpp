@@ -201,6 +201,8 @@ void tst_eqimportconsole::goodFileImports()
     // The chooser, and the notice that the file's preamp is not in the bands.
     QCOMPARE(dialogs::shown().size(), 2);
     QCOMPARE(dialogs::shown().first().text, getLangText(QStringLiteral("eqimport.title")));
+    // The chooser's filter names what it shows.
+    QCOMPARE(dialogs::shown().first().filter, QStringLiteral("EQ filter text (*.txt);;All files (*)"));
     QCOMPARE(dialogs::shown().last().kind, dialogs::Kind::Information);
     QCOMPARE(dialogs::shown().last().text, QStringLiteral("preamp -6.5 dB not applied"));
 

@@ -423,6 +423,8 @@ void tst_tuningfaults::historyKeysInEveryBox()
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
 
+    // Something typed and not sent gives the box a text undo of its own, which must not take the keys.
+    QTest::keyClicks(edit, QStringLiteral("1"));
     later(kQuietMs);
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_win->history().doneCount(), done - 1);

@@ -193,10 +193,9 @@ void ampform::amplifierUnsure(const char *textKey)
     m_history.closeStep();
     m_topBar->setAmplifierUnsure(true);
     updateTuningCommands();
-    const auto answer =
-        dialogs::message(this, dialogs::Kind::Question, getLangText(QStringLiteral("Warning")),
-                         getLangText(QString::fromLatin1(textKey)), QMessageBox::Yes | QMessageBox::No,
-                         QMessageBox::Yes);
+    const auto answer = dialogs::message(
+        this, dialogs::Kind::Question, getLangText(QStringLiteral("Warning")),
+        getLangText(QString::fromLatin1(textKey)), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     // A reading that succeeds arrives like any other and starts the history afresh.
     if (answer == QMessageBox::Yes)
         m_topBar->readAmplifierAgain();
@@ -365,7 +364,8 @@ QString ampform::filterKey(const char *prefix, int ci, int fi, bool graph) const
         if (std::memcmp(&(now.*words[w]), &(before.*words[w]), sizeof(float)) != 0)
             fields += QLatin1Char(letters[w]);
     // A handle on the graph is dragged in frequency and gain at once, a move at a time in either.
-    if (graph && (fields == QLatin1String("f") || fields == QLatin1String("g") || fields == QLatin1String("fg")))
+    if (graph &&
+        (fields == QLatin1String("f") || fields == QLatin1String("g") || fields == QLatin1String("fg")))
         fields = QStringLiteral("drag");
     return QStringLiteral("%1%2:%3:%4").arg(QLatin1String(prefix)).arg(ci).arg(fi).arg(fields);
 }

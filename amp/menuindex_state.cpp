@@ -57,7 +57,8 @@ void menuindex::createStateParts()
 
 void menuindex::layoutStateParts(const QRect &statusRect, const QRect &abRect, const QFont &font)
 {
-    m_status->setGeometry(layoutRect(statusRect.x(), statusRect.y(), statusRect.width(), statusRect.height()));
+    m_status->setGeometry(
+        layoutRect(statusRect.x(), statusRect.y(), statusRect.width(), statusRect.height()));
     m_abIndicator->setGeometry(layoutRect(abRect.x(), abRect.y(), abRect.width(), abRect.height()));
     captionfit::setDesignFont(m_status, font);
     captionfit::setDesignFont(m_abIndicator, font);

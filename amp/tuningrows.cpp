@@ -44,16 +44,17 @@ QString sourceName(int source)
 
 QString bandText(const paramfilter &f)
 {
-    return withUnit(f.freq, "unit.hz") + QStringLiteral(", ") + withUnit(f.gain, "unit.db") + QStringLiteral(", Q ") +
-           number(f.q) + QStringLiteral(", ") + onOff(f.enable);
+    return withUnit(f.freq, "unit.hz") + QStringLiteral(", ") + withUnit(f.gain, "unit.db") +
+           QStringLiteral(", Q ") + number(f.q) + QStringLiteral(", ") + onOff(f.enable);
 }
 
 QString crossoverText(const paramfilter &f)
 {
     if (slopeRow(f.enable) < 0)
         return withUnit(f.freq, "unit.hz") + QStringLiteral(", ") + lang("check.off");
-    return withUnit(f.freq, "unit.hz") + QStringLiteral(", ") + withUnit(f.enable * kDbPerSlopeStep, "unit.dbPerOctave") +
-           QStringLiteral(", ") + QLatin1String(kXoverFamilyNames[familyOf(f.q)]);
+    return withUnit(f.freq, "unit.hz") + QStringLiteral(", ") +
+           withUnit(f.enable * kDbPerSlopeStep, "unit.dbPerOctave") + QStringLiteral(", ") +
+           QLatin1String(kXoverFamilyNames[familyOf(f.q)]);
 }
 
 // Every word of a filter record, for records whose shown fields agree but whose bytes do not.
@@ -147,7 +148,8 @@ void rowMaker::channel(const tuningUnit &u)
     const tvam_outchn &s = m_screen.param.scene.outchn[u.channel];
     const tvam_outchn &a = m_amp.param.scene.outchn[u.channel];
     // The number alone says little in a car of twelve channels: the position it drives goes with it.
-    const QString where = lang("check.channelNamed").arg(QString::number(u.channel + 1), speakerName(s.channelNameId));
+    const QString where =
+        lang("check.channelNamed").arg(QString::number(u.channel + 1), speakerName(s.channelNameId));
     const int source = u.source;
     switch (u.kind) {
     case tuningUnitKind::OutChnVol:
@@ -178,8 +180,7 @@ void rowMaker::channel(const tuningUnit &u)
         for (int i = 0; i < sourceInputCount(source); ++i) {
             const bool on = *inEnableOf(&s, source, i) > 0;
             if (on != (*inEnableOf(&a, source, i) > 0))
-                add(where, lang("check.mixOn").arg(sourceName(source)).arg(i + 1), onOff(on),
-                    onOff(!on));
+                add(where, lang("check.mixOn").arg(sourceName(source)).arg(i + 1), onOff(on), onOff(!on));
         }
         break;
     case tuningUnitKind::InLevel:

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tuningState dumped{};
     std::memcpy(&dumped.param, data, std::min(size, sizeof(dumped.param)));
     if (size > sizeof(dumped.param))
-        std::memcpy(&dumped.w5, data + sizeof(dumped.param), std::min(size - sizeof(dumped.param), sizeof(dumped.w5)));
+        std::memcpy(&dumped.w5, data + sizeof(dumped.param),
+                    std::min(size - sizeof(dumped.param), sizeof(dumped.w5)));
 
     QString why;
     tuningState back{};

@@ -646,9 +646,8 @@ void tst_faultmatrix::runRow()
     }
     // Or, where the console said it could not read back what the amplifier did and the offer to read it
     // again was taken, the amplifier's own image, read whole.
-    const bool readAgain = std::any_of(dialogs::shown().cbegin(), dialogs::shown().cend(), [](const auto &d) {
-        return d.text == lang("sync.readBackFailed");
-    });
+    const bool readAgain = std::any_of(dialogs::shown().cbegin(), dialogs::shown().cend(),
+                                       [](const auto &d) { return d.text == lang("sync.readBackFailed"); });
     QVERIFY2(live == before || live == after || (readAgain && live == imageView(m_amp->image(), id)),
              "the live image is neither as before nor as after");
     const QByteArray w5 = bytesOf(*liveW5Param());

@@ -174,9 +174,9 @@ void tst_soundvalues::fieldRules_data()
             {2, -1, SrcHighLevel, 5, "inLevels"});
     // Another source's mixer goes out too, behind a switch to its source; the switches travel as bits
     // of a mask, so the word itself never does.
-    unsound(
-        "mixer level of another source", [=](tuningState &s) { *inLevelOf(&ch(s), SrcBluetooth, 1) = 1.0f; },
-        {2, -1, SrcBluetooth, 1, "inLevels"});
+    unsound("mixer level of another source",
+            [=](tuningState &s) { *inLevelOf(&ch(s), SrcBluetooth, 1) = 1.0f; },
+            {2, -1, SrcBluetooth, 1, "inLevels"});
     unsound(
         "mixer switch 2", [=](tuningState &s) { *inEnableOf(&ch(s), SrcPlayer, 0) = 2.0f; },
         {2, -1, SrcPlayer, 0, "inEnables"}, false);

@@ -177,19 +177,24 @@ void tst_tuningcheck::checkCompleteness_data()
                 << pid << plant << QString::fromUtf8(field) << take;
     };
     auto flip = [](float v, float a, float b) { return v == a ? b : a; };
-    row("level", whole, "Level",
-        [=](tvam_param &p, tvam_w5param &) { p.scene.outchn[4].volOut = flip(p.scene.outchn[4].volOut, -17, -18); });
-    row("delay", whole, "Delay",
-        [=](tvam_param &p, tvam_w5param &) { p.scene.outchn[3].delay = flip(p.scene.outchn[3].delay, 1.25f, 2.5f); });
-    row("phase", whole, "Phase",
-        [=](tvam_param &p, tvam_w5param &) { p.scene.outchn[2].phase = flip(p.scene.outchn[2].phase, 0, 180); });
-    row("mute", whole, "Output on",
-        [=](tvam_param &p, tvam_w5param &) { p.scene.outchn[1].enable = flip(p.scene.outchn[1].enable, 0, 1); });
+    row("level", whole, "Level", [=](tvam_param &p, tvam_w5param &) {
+        p.scene.outchn[4].volOut = flip(p.scene.outchn[4].volOut, -17, -18);
+    });
+    row("delay", whole, "Delay", [=](tvam_param &p, tvam_w5param &) {
+        p.scene.outchn[3].delay = flip(p.scene.outchn[3].delay, 1.25f, 2.5f);
+    });
+    row("phase", whole, "Phase", [=](tvam_param &p, tvam_w5param &) {
+        p.scene.outchn[2].phase = flip(p.scene.outchn[2].phase, 0, 180);
+    });
+    row("mute", whole, "Output on", [=](tvam_param &p, tvam_w5param &) {
+        p.scene.outchn[1].enable = flip(p.scene.outchn[1].enable, 0, 1);
+    });
     row("band", whole, "Band 10", [=](tvam_param &p, tvam_w5param &) {
         p.scene.outchn[6].peq[9].gain = flip(p.scene.outchn[6].peq[9].gain, -4.5f, -4.0f);
     });
-    row("crossover", whole, "High-pass",
-        [=](tvam_param &p, tvam_w5param &) { p.scene.outchn[0].hpf.enable = flip(p.scene.outchn[0].hpf.enable, 2, 4); });
+    row("crossover", whole, "High-pass", [=](tvam_param &p, tvam_w5param &) {
+        p.scene.outchn[0].hpf.enable = flip(p.scene.outchn[0].hpf.enable, 2, 4);
+    });
     row("name", whole, "Speaker position", [](tvam_param &p, tvam_w5param &) {
         p.scene.outchn[5].channelNameId = p.scene.outchn[5].channelNameId == 24 ? 23 : 24;
     });

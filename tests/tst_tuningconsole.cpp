@@ -171,25 +171,33 @@ void tst_tuningconsole::undoRedoEachEditor_data()
         w->delayWindow()->refresh();
         later(kQuietMs);
     };
-    row("bridged pair, partner at other values, phase", 8, false,
+    row(
+        "bridged pair, partner at other values, phase", 8, false,
         [](ampform *w) { w->strip(8)->phaseButton()->click(); }, 1, otherPartner);
-    row("bridged pair, partner at other values, mute", 8, true,
+    row(
+        "bridged pair, partner at other values, mute", 8, true,
         [](ampform *w) { w->strip(8)->muteButton()->click(); }, 1, otherPartner);
     // Two controls of one band within half a second are two steps: the field names the step.
-    row("band switch, then its gain", 0, false, [this](ampform *w) {
-        w->bandEditors()->slot_enableChanged(8, !(chn(0).peq[8].enable > 0));
-        endAction();
-        later(100);
-        w->bandEditors()->slot_gainChanged(8, chn(0).peq[8].gain == 2.5f ? 3.0f : 2.5f);
-    }, 2);
-    row("crossover slope, then its family", 0, false, [this](ampform *w) {
-        QComboBox *slopes = w->highPassEditor()->slopeList();
-        slopes->setCurrentIndex(slopes->currentIndex() == 4 ? 3 : 4);
-        endAction();
-        later(100);
-        QComboBox *families = w->highPassEditor()->familyList();
-        families->setCurrentIndex(otherIndex(families));
-    }, 2);
+    row(
+        "band switch, then its gain", 0, false,
+        [this](ampform *w) {
+            w->bandEditors()->slot_enableChanged(8, !(chn(0).peq[8].enable > 0));
+            endAction();
+            later(100);
+            w->bandEditors()->slot_gainChanged(8, chn(0).peq[8].gain == 2.5f ? 3.0f : 2.5f);
+        },
+        2);
+    row(
+        "crossover slope, then its family", 0, false,
+        [this](ampform *w) {
+            QComboBox *slopes = w->highPassEditor()->slopeList();
+            slopes->setCurrentIndex(slopes->currentIndex() == 4 ? 3 : 4);
+            endAction();
+            later(100);
+            QComboBox *families = w->highPassEditor()->familyList();
+            families->setCurrentIndex(otherIndex(families));
+        },
+        2);
 }
 
 void tst_tuningconsole::undoRedoEachEditor()

@@ -356,19 +356,21 @@ void tst_tuningengine::whatGoesOut_data()
     }) << QVector<uint32_t>{CmdCode_InSource, CmdCode_InEnables}
                                                    << QVector<int>{-1, 0};
     // The amplifier takes a mixer only for the source it plays: select it, send, and come back.
-    QTest::addRow("mixer of another source") << change([](tuningState &s) {
-        *inLevelOf(&s.param.scene.outchn[0], SrcLowLevel, 3) = -12.0f;
-    }) << QVector<uint32_t>{CmdCode_InSource, CmdCode_InLevel, CmdCode_InSource}
-                                             << QVector<int>{SrcLowLevel, 0, SrcHighLevel};
+    QTest::addRow("mixer of another source")
+        << change([](tuningState &s) { *inLevelOf(&s.param.scene.outchn[0], SrcLowLevel, 3) = -12.0f; })
+        << QVector<uint32_t>{CmdCode_InSource, CmdCode_InLevel, CmdCode_InSource}
+        << QVector<int>{SrcLowLevel, 0, SrcHighLevel};
     // The played source first (no switch), then the others, ending on the wanted one.
-    QTest::addRow("mixers of the old, another and the new source") << change([](tuningState &s) {
-        s.param.sys.inSrc = SrcOptical;
-        *inEnableOf(&s.param.scene.outchn[2], SrcHighLevel, 5) = 1.0f;
-        *inLevelOf(&s.param.scene.outchn[3], SrcBluetooth, 1) = -6.0f;
-        *inLevelOf(&s.param.scene.outchn[4], SrcOptical, 0) = -9.0f;
-    }) << QVector<uint32_t>{CmdCode_InEnables, CmdCode_InSource, CmdCode_InLevel, CmdCode_InSource,
-                            CmdCode_InLevel}
-       << QVector<int>{2, SrcBluetooth, 3, SrcOptical, 4};
+    QTest::addRow("mixers of the old, another and the new source")
+        << change([](tuningState &s) {
+               s.param.sys.inSrc = SrcOptical;
+               *inEnableOf(&s.param.scene.outchn[2], SrcHighLevel, 5) = 1.0f;
+               *inLevelOf(&s.param.scene.outchn[3], SrcBluetooth, 1) = -6.0f;
+               *inLevelOf(&s.param.scene.outchn[4], SrcOptical, 0) = -9.0f;
+           })
+        << QVector<uint32_t>{CmdCode_InEnables, CmdCode_InSource, CmdCode_InLevel, CmdCode_InSource,
+                             CmdCode_InLevel}
+        << QVector<int>{2, SrcBluetooth, 3, SrcOptical, 4};
     QTest::addRow("mixer of a source the model lacks") << change([](tuningState &s) {
         s.param.sys.modelId = 0x4800A331; // high, low and bluetooth only
         *inLevelOf(&s.param.scene.outchn[0], SrcOptical, 1) = -12.0f;

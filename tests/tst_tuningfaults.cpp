@@ -139,7 +139,8 @@ void tst_tuningfaults::checkTruthful(bool expectUnsure)
     if (expectUnsure) {
         QVERIFY(m_win->topBar()->isAmplifierUnsure());
         QCOMPARE(captionfit::caption(m_win->topBar()->connectionIndicator()), text("notSynced"));
-        for (int command : {menuindex::CmdUndo, menuindex::CmdRedo, menuindex::CmdKeepA, menuindex::CmdCompareAB})
+        for (int command :
+             {menuindex::CmdUndo, menuindex::CmdRedo, menuindex::CmdKeepA, menuindex::CmdCompareAB})
             QVERIFY2(!entry(command)->isEnabled(), qPrintable(QString::number(command)));
         // Off, and it says so: nothing goes to the amplifier.
         m_amp->clearWireLog();
@@ -163,7 +164,8 @@ void tst_tuningfaults::partlyTakenOrUnread_data()
     const char *const positions[] = {"first", "middle", "last"};
     for (int c : {Undo, Redo, Switch})
         for (int p : {First, Middle, Last})
-            QTest::addRow("%s, %s command refused", commands[c], positions[p]) << c << p << int(Fault::NoReply);
+            QTest::addRow("%s, %s command refused", commands[c], positions[p])
+                << c << p << int(Fault::NoReply);
     // The write itself fails: the command never reached the amplifier, so what it took is certain.
     QTest::addRow("undo, middle command not written") << int(Undo) << int(Middle) << int(Fault::FailedWrite);
     QTest::addRow("recall accepted, its read failing") << int(Recall) << -1 << int(Fault::NoReply);
@@ -207,7 +209,9 @@ void tst_tuningfaults::partlyTakenOrUnread()
         const QVector<QByteArray> planned =
             command == Redo ? expectedCommands(before, after) : expectedCommands(after, before);
         QVERIFY(planned.size() >= 3);
-        const int index = position == First ? 0 : position == Middle ? int(planned.size()) / 2 : int(planned.size()) - 1;
+        const int index = position == First    ? 0
+                          : position == Middle ? int(planned.size()) / 2
+                                               : int(planned.size()) - 1;
         const aim target = aimAt(planned, index);
         if (fault == int(Fault::NoReply))
             dialogs::queueButton(QMessageBox::No); // read it now?
@@ -320,7 +324,8 @@ void tst_tuningfaults::busyCommandsAreSaid_data()
     const struct {
         int index;
         const char *name;
-    } commands[] = {{menuindex::CmdUndo, "undo"}, {menuindex::CmdRedo, "redo"}, {menuindex::CmdCompareAB, "compareAB"}};
+    } commands[] = {
+        {menuindex::CmdUndo, "undo"}, {menuindex::CmdRedo, "redo"}, {menuindex::CmdCompareAB, "compareAB"}};
     for (const auto &c : commands) {
         QTest::addRow("%s during a transfer", c.name) << c.index << true;
         QTest::addRow("%s while the scene window is busy", c.name) << c.index << false;
@@ -381,11 +386,14 @@ void tst_tuningfaults::historyKeysInEveryBox_data()
 {
     QTest::addColumn<int>("window"); // the main window, the router or the delay window
     QTest::addColumn<boxFinder>("box");
-    auto row = [](const char *name, int window, boxFinder box) { QTest::addRow("%s", name) << window << box; };
+    auto row = [](const char *name, int window, boxFinder box) {
+        QTest::addRow("%s", name) << window << box;
+    };
     row("strip level", 0, [](ampform *w) { return w->strip(2)->volumeControl()->numdb()->lineEdit(); });
     row("strip delay", 0, [](ampform *w) { return w->strip(2)->delayEdit(); });
     row("master level", 0, [](ampform *w) { return w->masterVolume()->numdb()->lineEdit(); });
-    row("band frequency", 0, [](ampform *w) { return w->bandEditors()->input(4)->box(filterInput::FreqBox); });
+    row("band frequency", 0,
+        [](ampform *w) { return w->bandEditors()->input(4)->box(filterInput::FreqBox); });
     row("band Q", 0, [](ampform *w) { return w->bandEditors()->input(4)->box(filterInput::QBox); });
     row("band gain", 0, [](ampform *w) { return w->bandEditors()->input(4)->box(filterInput::GainBox); });
     row("high-pass frequency", 0, [](ampform *w) { return w->highPassEditor()->frequencyBox(); });
@@ -411,7 +419,7 @@ void tst_tuningfaults::historyKeysInEveryBox()
     const float edited = chn(2).volOut;
     const int done = m_win->history().doneCount();
 
-    QWidget *shown = window == 1 ? static_cast<QWidget *>(m_win->routerWindow())
+    QWidget *shown = window == 1   ? static_cast<QWidget *>(m_win->routerWindow())
                      : window == 2 ? static_cast<QWidget *>(m_win->delayWindow())
                                    : static_cast<QWidget *>(m_win);
     if (window != 0) {
@@ -465,7 +473,7 @@ void tst_tuningfaults::abRoundTripOverEveryMix()
                     break;
                 const int first = source == SrcBluetooth ? 8 : source == SrcOptical ? 10 : 0;
                 m_win->routerWindow()->column(ci)->slot_inLevelChanged(first + int(gen.bounded(rows)),
-                                                                        -float(gen.bounded(41)));
+                                                                       -float(gen.bounded(41)));
                 break;
             }
             case 2: {

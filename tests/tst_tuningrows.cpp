@@ -76,11 +76,14 @@ void tst_tuningrows::rows_data()
            })
         << QStringList{QStringLiteral("4 (NOTUSED)|Delay|0.25 ms|1.5 ms"),
                        QStringLiteral("4 (NOTUSED)|Phase|0%1|180%1").arg(degree)};
-    QTest::addRow("crossover slope") << rowCase([](tuningState &s, tuningState &a) {
-        s.param.scene.outchn[0].hpf = paramfilter{2.0f, 80.0f, kXoverGain, familyCode(0), kHpfType};
-        a.param.scene.outchn[0].hpf = s.param.scene.outchn[0].hpf;
-        a.param.scene.outchn[0].hpf.enable = 4.0f;
-    }) << QStringList{QStringLiteral("1 (NOTUSED)|High-pass|80 Hz, 12 dB/oct, Butter_W|80 Hz, 24 dB/oct, Butter_W")};
+    QTest::addRow("crossover slope")
+        << rowCase([](tuningState &s, tuningState &a) {
+               s.param.scene.outchn[0].hpf = paramfilter{2.0f, 80.0f, kXoverGain, familyCode(0), kHpfType};
+               a.param.scene.outchn[0].hpf = s.param.scene.outchn[0].hpf;
+               a.param.scene.outchn[0].hpf.enable = 4.0f;
+           })
+        << QStringList{
+               QStringLiteral("1 (NOTUSED)|High-pass|80 Hz, 12 dB/oct, Butter_W|80 Hz, 24 dB/oct, Butter_W")};
     QTest::addRow("crossover off") << rowCase([](tuningState &s, tuningState &a) {
         s.param.scene.outchn[1].lpf = paramfilter{2.0f, 5000.0f, kXoverGain, familyCode(2), kLpfType};
         a.param.scene.outchn[1].lpf = s.param.scene.outchn[1].lpf;
@@ -89,19 +92,24 @@ void tst_tuningrows::rows_data()
     QTest::addRow("band") << rowCase([](tuningState &s, tuningState &a) {
         s.param.scene.outchn[9].peq[30] = paramfilter{1.0f, 16000.0f, -3.5f, 2.0f, 0.0f};
         a.param.scene.outchn[9].peq[30] = paramfilter{0.0f, 16000.0f, 1.0f, 2.0f, 0.0f};
-    }) << QStringList{QStringLiteral("10 (NOTUSED)|Band 31|16000 Hz, -3.5 dB, Q 2, on|16000 Hz, 1 dB, Q 2, off")};
+    })
+                          << QStringList{QStringLiteral(
+                                 "10 (NOTUSED)|Band 31|16000 Hz, -3.5 dB, Q 2, on|16000 Hz, 1 dB, Q 2, off")};
     // A word no control shows still differs: the row gives every word rather than two equal texts.
     QTest::addRow("band alike on screen") << rowCase([](tuningState &s, tuningState &a) {
         s.param.scene.outchn[0].peq[0] = paramfilter{1.0f, 100.0f, 0.0f, 1.0f, 0.0f};
         a.param.scene.outchn[0].peq[0] = paramfilter{1.0f, 100.0f, 0.0f, 1.0f, 3.0f};
     }) << QStringList{QStringLiteral("1 (NOTUSED)|Band 1|1 / 100 / 0 / 1 / 0|1 / 100 / 0 / 1 / 3")};
-    QTest::addRow("mixer of the screen's source") << rowCase([](tuningState &s, tuningState &a) {
-        s.param.sys.inSrc = a.param.sys.inSrc = SrcHighLevel;
-        *inEnableOf(&s.param.scene.outchn[5], SrcHighLevel, 2) = 1.0f;
-        *inEnableOf(&a.param.scene.outchn[5], SrcHighLevel, 2) = 0.0f;
-        *inLevelOf(&s.param.scene.outchn[5], SrcHighLevel, 6) = -6.0f;
-        *inLevelOf(&a.param.scene.outchn[5], SrcHighLevel, 6) = 0.0f;
-    }) << QStringList{QStringLiteral("6 (NOTUSED)|High In input 3 on|on|off"), QStringLiteral("6 (NOTUSED)|High In input 7 level|-6 dB|0 dB")};
+    QTest::addRow("mixer of the screen's source")
+        << rowCase([](tuningState &s, tuningState &a) {
+               s.param.sys.inSrc = a.param.sys.inSrc = SrcHighLevel;
+               *inEnableOf(&s.param.scene.outchn[5], SrcHighLevel, 2) = 1.0f;
+               *inEnableOf(&a.param.scene.outchn[5], SrcHighLevel, 2) = 0.0f;
+               *inLevelOf(&s.param.scene.outchn[5], SrcHighLevel, 6) = -6.0f;
+               *inLevelOf(&a.param.scene.outchn[5], SrcHighLevel, 6) = 0.0f;
+           })
+        << QStringList{QStringLiteral("6 (NOTUSED)|High In input 3 on|on|off"),
+                       QStringLiteral("6 (NOTUSED)|High In input 7 level|-6 dB|0 dB")};
     // Every source keeps its own mixer, which plays when the source is picked; the switches on the way
     // to it are how it is sent, not rows of their own.
     QTest::addRow("mixer of another source") << rowCase([](tuningState &s, tuningState &a) {

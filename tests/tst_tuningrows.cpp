@@ -46,6 +46,8 @@ class tst_tuningrows : public sorvantiTestCase {
 private slots:
     void rows_data();
     void rows();
+    void unitsInEachLanguage_data();
+    void unitsInEachLanguage();
 };
 
 void tst_tuningrows::rows_data()
@@ -164,6 +166,41 @@ void tst_tuningrows::rows()
     QCOMPARE(rows, expected);
     // A row for every record the engine would send, and nothing when it would send nothing.
     QCOMPARE(rows.isEmpty(), tuningCommands(amp, screen, kChannels).isEmpty());
+}
+
+// The units are written as each language writes them, as every other text of the window.
+void tst_tuningrows::unitsInEachLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("delayRow");
+    QTest::addColumn<QString>("slopeRow");
+    QTest::addRow("English") << int(LanguageTables::English) << QStringLiteral("Delay|0.25 ms|1.5 ms")
+                             << QStringLiteral("80 Hz, 12 dB/oct, Butter_W");
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << QStringLiteral("延时|0.25 毫秒|1.5 毫秒")
+                             << QStringLiteral("80 Hz, 12 dB/倍频程, Butter_W");
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << QStringLiteral("Задержка|0.25 мс|1.5 мс")
+                             << QStringLiteral("80 Гц, 12 дБ/окт, Butter_W");
+}
+
+void tst_tuningrows::unitsInEachLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, delayRow);
+    QFETCH(QString, slopeRow);
+    LanguageTables::instance().setLangMap(language);
+    tuningState screen = defaults();
+    tuningState amp = defaults();
+    screen.param.scene.outchn[3].delay = 0.25f;
+    amp.param.scene.outchn[3].delay = 1.5f;
+    screen.param.scene.outchn[0].hpf = paramfilter{2.0f, 80.0f, kXoverGain, familyCode(0), kHpfType};
+    amp.param.scene.outchn[0].hpf = screen.param.scene.outchn[0].hpf;
+    amp.param.scene.outchn[0].hpf.enable = 4.0f;
+    const QVector<checkRow> rows = checkRows(screen, amp, kChannels);
+    LanguageTables::instance().setLangMap(LanguageTables::English);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(QStringList({rows[1].field, rows[1].screen, rows[1].amplifier}).join(QLatin1Char('|')),
+             delayRow);
+    QCOMPARE(rows[0].screen, slopeRow);
 }
 
 SORVANTI_TEST_MAIN(tst_tuningrows)

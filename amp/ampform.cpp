@@ -83,6 +83,7 @@ ampform::ampform() : QMainWindow(nullptr), m_exit(endEventLoop)
     connect(m_topBar, &menuindex::inSourceChanged, this, &ampform::slot_inSourceChanged);
     connect(m_topBar, &menuindex::subOutputEdited, this, &ampform::slot_subOutputEdited);
     connect(m_topBar, &menuindex::synchronisedChanged, this, &ampform::updateTuningCommands);
+    connect(m_topBar, &menuindex::abSwitchRequested, this, &ampform::slot_compareAB);
 
     createEditors();
     createStrips();
@@ -215,6 +216,8 @@ void ampform::createWindows()
     m_scenes = new mScenesManager;
     connect(m_scenes, &mScenesManager::sceneChanged, this, &ampform::slot_sceneChanged);
     connect(m_scenes, &mScenesManager::paramChanged, this, &ampform::slot_paramChanged);
+    connect(m_scenes, &mScenesManager::amplifierNotRead, this,
+            [this] { amplifierUnsure("sync.readBackFailed"); });
     m_about = new AboutForm;
     m_check = new tuningcheck;
     connect(m_check, &tuningcheck::sendScreenRequested, this, &ampform::slot_checkSend);
@@ -317,7 +320,10 @@ void ampform::repairLevels(tvam_scene *scene)
 
 void ampform::imageArrived(const tvam_param *image)
 {
+    arrivalBegins();
     std::memcpy(liveParam(), image, sizeof(tvam_param));
+    // What the amplifier gave is what the screen shows now.
+    m_topBar->setAmplifierUnsure(false);
     repairLevels(&liveParam()->scene);
     qDebug("q7.Version=%2X", liveParam()->sys.Version);
     fullRefresh();
@@ -336,7 +342,9 @@ void ampform::slot_paramChanged(tvam_param *param)
 
 void ampform::slot_sceneChanged(tvam_scene *scene)
 {
+    arrivalBegins();
     std::memcpy(&liveParam()->scene, scene, sizeof(tvam_scene));
+    m_topBar->setAmplifierUnsure(false);
     repairLevels(&liveParam()->scene);
     refreshViews();
     startHistory();

@@ -103,6 +103,21 @@ public:
     summedview *summedView() const { return m_sum; }
     // The history's clock in milliseconds; tests set their own.
     void setHistoryClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // The tuning on screen: the live image and sub-output record, and how the bands are shown.
+    tuningState shownTuning() const;
+    // Applies a change of the whole tuning as one step of the history, the way an import or a fit's
+    // "Apply" does: `wanted` is the tuning on screen (shownTuning()) with the change made in it. The open
+    // step is closed; the engine sends only what differs, after the one check of sound values; the
+    // screen then shows what the amplifier took, and that becomes one step named `key`, which one undo
+    // takes back whole. The next edit starts a step of its own. `command` is the command's caption, for
+    // the top bar's status when it cannot run now. Returns true when the amplifier took
+    // all of it. Otherwise the user has been told: nothing was sent (a value no editor produces, or the
+    // amplifier took nothing, and the screen stays), or only part was taken (the screen shows that
+    // part, which is the step), or the console is no longer sure what the amplifier plays.
+    bool applyAsStep(const tuningState &wanted, const QString &key, const QString &command);
+    // Whether undo, redo and A/B are off because the screen may not show what the amplifier plays (a
+    // change it did not confirm, a recall whose read failed) until the amplifier is read again.
+    bool historyOff() const;
 
 public slots:
     void slot_updateParamScene(tvam_param *xx);
@@ -217,24 +232,40 @@ private:
     // Which of a channel's level-record words the edit changed, so a strip's level, mute, phase and
     // delay count as different controls.
     int changedLevelWords(int ci) const;
-    // Brings the amplifier and the screen to `target`: the engine's commands first, and only when all
-    // of them were taken the tuning becomes live and is shown. False (and the user told) otherwise.
-    bool moveTo(const tuningState &target);
-    void showTuning();
+    // How far a move to another tuning got.
+    enum class moveResult { Reached, Part, Nothing };
+    // Brings the amplifier and the screen to `target`: the engine's commands first, then the screen
+    // shows exactly what the amplifier took. Anything short of Reached has been told to the user.
+    moveResult moveTo(const tuningState &target);
+    // Shows the live tuning in every view, and `graphicEq` as the band display's mode, without any
+    // editor's slot running.
+    void showTuning(uint32_t graphicEq);
+    void showEqModes(uint32_t graphicEq);
     void updateTuningCommands();
     bool tuningBusy() const;
+    // Whether the tuning command `command` (its caption) cannot run now; when it cannot, the top bar's
+    // status says why. The check and its buttons work while the amplifier is unsure: they read it.
+    bool tuningRefused(const QString &command, bool needsAmplifierKnown = true);
     void tellSendFailed();
-    // Shows the channels' bands as freely placed filters: the graph, the band editors and the mode
-    // button leave the graphic mode (ampform_eqimport.cpp).
-    void showPeqMode(const QVector<int> &channels);
     // Sends `wanted`, whose channel c holds new bands, with c's Link EQ partners taking the same bands,
     // as one step of the history; with `freeBands` the graph shows them as free filters. False (and the
-    // user told) when the amplifier did not take them.
-    bool sendBandsAsOneStep(int c, tuningState wanted, const QString &historyKey, bool freeBands);
+    // user told) when the amplifier did not take them all; `command` names it when it is refused.
+    bool sendBandsAsOneStep(int c, tuningState wanted, const QString &historyKey, bool freeBands,
+                            const QString &command);
     // The measurement side (ampform_measure.cpp).
     void createMeasurements();
     void updateMeasureCommands();
     void fitApplied();
+    // The screen may no longer show what the amplifier plays: history off, the top bar says so, and the
+    // user is offered a fresh reading (`textKey` says what happened).
+    void amplifierUnsure(const char *textKey);
+    // A tuning is about to arrive whole (a synchronisation, a recall, a restore): a kept A stays A and
+    // the arrival becomes B.
+    void arrivalBegins();
+    // The history key of an edit of filter fi of channel ci: the fields it changed, so that two controls
+    // of one band or crossover are two steps. `graph`: a drag on the graph moves frequency and gain as
+    // one control.
+    QString filterKey(const char *prefix, int ci, int fi, bool graph) const;
     // The check's side (ampform_check.cpp): reads the amplifier and shows the comparison.
     bool readAmplifier();
     // The summed view, when it is open, takes what changed in the live image.

@@ -14,7 +14,7 @@
 
 void ampform::slot_checkAmplifier()
 {
-    if (tuningBusy())
+    if (tuningRefused(getLangText(QStringLiteral("checkAmp")), false))
         return;
     m_history.closeStep();
     if (!readAmplifier())
@@ -35,13 +35,19 @@ bool ampform::readAmplifier()
     m_checkRead = read;
     // A channel-pair amplifier gave the channels of its current preset slot.
     const int slot = service()->UsbPid() == kPidChannelPairs ? read.param.sys.sceneIndex : -1;
-    m_check->showRows(checkRows(liveTuning(), read, outputCount()), slot);
+    const QVector<checkRow> rows = checkRows(liveTuning(), read, outputCount());
+    m_check->showRows(rows, slot);
+    // Nothing differs: whatever made the console unsure of the amplifier, the screen shows what it plays.
+    if (rows.isEmpty() && historyOff()) {
+        m_topBar->setAmplifierUnsure(false);
+        startHistory();
+    }
     return true;
 }
 
 void ampform::slot_checkSend()
 {
-    if (tuningBusy())
+    if (tuningRefused(getLangText(QStringLiteral("check.send")), false))
         return;
     QVector<soundvalues::problem> unsound;
     const QVector<paramCommand> commands = tuningCommands(m_checkRead, liveTuning(), outputCount(), &unsound);
@@ -58,7 +64,7 @@ void ampform::slot_checkSend()
 
 void ampform::slot_checkTake()
 {
-    if (tuningBusy())
+    if (tuningRefused(getLangText(QStringLiteral("check.take")), false))
         return;
     tvam_param image = m_checkRead.param;
     // The record a synchronisation would have taken; an empty one (none was read) leaves ours.

@@ -193,11 +193,14 @@ void ampform::factoryRestore()
     dialogs::message(this, dialogs::Kind::Information, getLangText(QStringLiteral("Tips")),
                      getLangText(QStringLiteral("main.restoreOK")), QMessageBox::Ok);
     qDebug("restore");
-    m_scenes->ReadPresetAndAnnounce(0);
+    const bool read = m_scenes->ReadPresetAndAnnounce(0);
     m_topBar->setInputSource(0);
     service()->RestoreFinish();
     // The source set above is part of the restore, not an edit to undo.
     startHistory();
+    // Restored but not read back: the screen still shows the tuning from before the restore.
+    if (!read)
+        amplifierUnsure("sync.readBackFailed");
 }
 
 void ampform::retranslate()

@@ -158,7 +158,7 @@ void ampform::slot_phasechanged(int ci)
 
 void ampform::slot_filterchanged_params(int fi, paramfilter *pf)
 {
-    const editScope edit(this, QStringLiteral("band%1:%2").arg(m_current).arg(fi));
+    const editScope edit(this, filterKey("band", m_current, fi, false));
     if (edit.quiet())
         return;
     const int c = m_current;
@@ -173,7 +173,7 @@ void ampform::slot_filterchanged_params(int fi, paramfilter *pf)
 
 void ampform::slot_filterchanged_hlpf(int fi, paramfilter *pf)
 {
-    const editScope edit(this, QStringLiteral("xover%1:%2").arg(m_current).arg(fi));
+    const editScope edit(this, filterKey("xover", m_current, fi, false));
     if (edit.quiet())
         return;
     const int c = m_current;
@@ -190,7 +190,7 @@ void ampform::slot_filterchanged_hlpf(int fi, paramfilter *pf)
 
 void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *filter)
 {
-    const editScope edit(this, QStringLiteral("graph%1:%2").arg(chnidx).arg(filteridx));
+    const editScope edit(this, filterKey("graph", chnidx, filteridx, true));
     if (edit.quiet())
         return;
     if (chnidx < 0 || chnidx >= kChannelCount || !filter)

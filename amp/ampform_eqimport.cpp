@@ -16,13 +16,10 @@
 #include "tuning/eqimportfit.h"
 #include "tuning/listedlines.h"
 
-#include <QScopedValueRollback>
-#include <QSignalBlocker>
 #include <QStringList>
 
 namespace {
 
-const char *const kFileFilter = "*.txt;;*";
 const QString kHistoryKey = QStringLiteral("eqimport");
 
 QString text(const char *key)
@@ -111,15 +108,18 @@ bool askToFit(QWidget *parent, const eqimport::result &read, std::array<paramfil
 
 void ampform::slot_importEq()
 {
-    auto possible = [this] {
-        return !tuningBusy() && m_topBar->isSynchronised() && m_current >= 0 && m_current < outputCount();
+    const QString command = text("importEq");
+    auto possible = [this, &command] {
+        return !tuningRefused(command) && m_topBar->isSynchronised() && m_current >= 0 &&
+               m_current < outputCount();
     };
     if (!possible()) {
         updateTuningCommands();
         return;
     }
-    const QString path =
-        dialogs::openFileName(this, text("eqimport.title"), QString(), QString::fromLatin1(kFileFilter));
+    // The chooser's filter names what it shows, in the console's language.
+    const QString filter = text("eqimport.filter") + QStringLiteral(";;") + text("eqimport.allFiles");
+    const QString path = dialogs::openFileName(this, text("eqimport.title"), QString(), filter);
     if (path.isEmpty())
         return;
     const eqimport::result read = eqimport::readFile(path);
@@ -139,20 +139,18 @@ void ampform::slot_importEq()
     }
 
     const int c = m_current;
-    tuningState wanted = liveTuning();
+    tuningState wanted = shownTuning();
     if (throughFit ? !eqimport::applyBands(&wanted.param, c, fitted)
                    : !eqimport::applyToChannel(&wanted.param, c, read.filters))
         return;
-    if (sendBandsAsOneStep(c, wanted, kHistoryKey, true)) {
-        // The bands carry no preamp: the installer learns that the file's level drop is not in them.
-        if (read.hasPreamp)
-            dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
-                             text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
-    }
-    updateTuningCommands();
+    // The bands carry no preamp: the installer learns that the file's level drop is not in them.
+    if (sendBandsAsOneStep(c, wanted, kHistoryKey, true, command) && read.hasPreamp)
+        dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
+                         text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
 }
 
-bool ampform::sendBandsAsOneStep(int c, tuningState wanted, const QString &historyKey, bool freeBands)
+bool ampform::sendBandsAsOneStep(int c, tuningState wanted, const QString &historyKey, bool freeBands,
+                                 const QString &command)
 {
     // Link EQ partners (and a bridged partner) take every band as the channel has it now, as they take
     // each band edit.
@@ -161,26 +159,12 @@ bool ampform::sendBandsAsOneStep(int c, tuningState wanted, const QString &histo
         eqimport::copyBands(&wanted.param, c, i);
         channels.append(i);
     }
-    m_history.closeStep();
-    if (!moveTo(wanted))
-        return false;
-    if (freeBands)
-        showPeqMode(channels);
-    noteEdit(historyKey);
-    // A step of its own: the next edit, whatever it is, starts another.
-    m_history.closeStep();
-    return true;
-}
-
-void ampform::showPeqMode(const QVector<int> &channels)
-{
-    const QScopedValueRollback<bool> quiet(m_showing, true);
-    for (int ci : channels)
-        m_eqwin->curve(ci).geqMode = false;
-    if (m_eqSet->modeState()) {
-        // Only the button's look: the switch it announces would move the bands the file has placed.
-        const QSignalBlocker block(m_eqSet);
-        m_eqSet->onclicked_slot(eqSet::ModeButton, QString());
+    // Free bands are shown as free filters (PEQ mode) on the graph and the band editors; the mode goes
+    // with the step, so an undo brings the one it replaced back with the bands.
+    if (freeBands) {
+        for (int ci : channels)
+            wanted.graphicEq &= ~(1u << ci);
+        wanted.graphicEq &= ~kGraphicEqEditors;
     }
-    m_eqParam->setGeqMode(false);
+    return applyAsStep(wanted, historyKey, command);
 }

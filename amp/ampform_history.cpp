@@ -9,7 +9,13 @@
 
 #include "ampform.h"
 
+#include "channels/outchn_delay.h"
+#include "channels/outchn_router.h"
 #include "dialogs.h"
+#include "eq/eqparam.h"
+#include "eq/eqset.h"
+#include "eq/eqwin.h"
+#include "eq/mhlpf.h"
 #include "languagetables.h"
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
@@ -18,6 +24,7 @@
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/mvolume.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
@@ -25,6 +32,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -54,8 +62,11 @@ void ampform::createShortcuts()
         {menuindex::commandKeys(menuindex::CmdRedo), &ampform::slot_redo},
         {QKeySequence(Qt::CTRL | Qt::Key_Y), &ampform::slot_redo},
         {menuindex::commandKeys(menuindex::CmdCompareAB), &ampform::slot_compareAB}};
-    for (const auto &k : keys)
-        connect(new QShortcut(k.first, this), &QShortcut::activated, this, k.second);
+    // The router and delay windows are windows of their own: their boxes give the keys to the console
+    // too, so the keys work there as they do on the main window.
+    for (QWidget *window : std::initializer_list<QWidget *>{this, m_router, m_delay})
+        for (const auto &k : keys)
+            connect(new QShortcut(k.first, window), &QShortcut::activated, this, k.second);
 }
 
 void ampform::slot_subOutputEdited(int control)
@@ -80,7 +91,7 @@ int ampform::changedLevelWords(int ci) const
 
 void ampform::noteEdit(const QString &key)
 {
-    if (!m_history.noteEdit(key, liveTuning(), outputCount(), m_clock()))
+    if (!m_history.noteEdit(key, shownTuning(), outputCount(), m_clock()))
         return;
     // The signals of one user action all arrive before the event loop turns again.
     if (!m_batchEndPosted) {
@@ -93,9 +104,35 @@ void ampform::noteEdit(const QString &key)
     updateTuningCommands();
 }
 
+tuningState ampform::shownTuning() const
+{
+    tuningState s = liveTuning();
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        if (m_eqwin->curve(ci).geqMode)
+            s.graphicEq |= 1u << ci;
+    if (m_eqParam->isGeqMode())
+        s.graphicEq |= kGraphicEqEditors;
+    return s;
+}
+
+bool ampform::historyOff() const
+{
+    return m_topBar->isAmplifierUnsure();
+}
+
+void ampform::arrivalBegins()
+{
+    // While A plays, what arrives replaces A on screen; A itself is kept as A was, and the arrival is
+    // the B the next switch leaves.
+    if (m_abKept && m_onA) {
+        m_otherSide = shownTuning();
+        m_onA = false;
+    }
+}
+
 void ampform::startHistory()
 {
-    const tuningState now = liveTuning();
+    const tuningState now = shownTuning();
     m_history.reset(now);
     if (m_abKept && m_otherSide.param.sys.modelId == now.param.sys.modelId) {
         m_otherHistory.reset(m_otherSide);
@@ -113,20 +150,42 @@ bool ampform::tuningBusy() const
     return m_locked || service()->blockTransferRunning() || m_scenes->isBusy();
 }
 
+bool ampform::tuningRefused(const QString &command, bool needsAmplifierKnown)
+{
+    // A model the console does not serve has the entries off already, and has been told so.
+    if (m_locked)
+        return true;
+    const char *why = nullptr;
+    if (service()->blockTransferRunning())
+        why = "status.transfer";
+    else if (m_scenes->isBusy())
+        why = "status.scenes";
+    else if (needsAmplifierKnown && historyOff())
+        why = "status.unsynced";
+    if (!why)
+        return false;
+    m_topBar->showStatus(getLangText(QString::fromLatin1(why)).arg(command));
+    return true;
+}
+
 void ampform::updateTuningCommands()
 {
     const bool on = !m_locked;
-    m_topBar->setCommandEnabled(menuindex::CmdUndo, on && m_history.canUndo());
-    m_topBar->setCommandEnabled(menuindex::CmdRedo, on && m_history.canRedo());
-    m_topBar->setCommandEnabled(menuindex::CmdKeepA, on);
-    m_topBar->setCommandEnabled(menuindex::CmdCompareAB, on && m_abKept);
+    // The history and the comparison send against the tuning the screen shows: while the amplifier may
+    // hold something else, they wait for it to be read again.
+    const bool history = on && !historyOff();
+    m_topBar->setCommandEnabled(menuindex::CmdUndo, history && m_history.canUndo());
+    m_topBar->setCommandEnabled(menuindex::CmdRedo, history && m_history.canRedo());
+    m_topBar->setCommandEnabled(menuindex::CmdKeepA, history);
+    m_topBar->setCommandEnabled(menuindex::CmdCompareAB, history && m_abKept);
     m_topBar->setCommandEnabled(menuindex::CmdCheck, on);
     // An import is sent at once: without the amplifier's image there is nothing to send it against.
-    m_topBar->setCommandEnabled(menuindex::CmdImportEq, on && m_topBar->isSynchronised());
+    m_topBar->setCommandEnabled(menuindex::CmdImportEq, history && m_topBar->isSynchronised());
     m_topBar->setCommandChecked(menuindex::CmdCompareAB, m_abKept && m_onA);
     updateMeasureCommands();
     if (m_sum)
-        m_sum->setApplyPossible(on && m_topBar->isSynchronised());
+        m_sum->setApplyPossible(history && m_topBar->isSynchronised());
+    m_topBar->showAbSide(m_abKept, m_onA);
 }
 
 void ampform::tellSendFailed()
@@ -135,71 +194,122 @@ void ampform::tellSendFailed()
                      getLangText(QStringLiteral("history.sendFailed")));
 }
 
-bool ampform::moveTo(const tuningState &target)
+void ampform::amplifierUnsure(const char *textKey)
+{
+    m_history.closeStep();
+    m_topBar->setAmplifierUnsure(true);
+    updateTuningCommands();
+    const auto answer = dialogs::message(
+        this, dialogs::Kind::Question, getLangText(QStringLiteral("Warning")),
+        getLangText(QString::fromLatin1(textKey)), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    // A reading that succeeds arrives like any other and starts the history afresh.
+    if (answer == QMessageBox::Yes)
+        m_topBar->readAmplifierAgain();
+    updateTuningCommands();
+}
+
+ampform::moveResult ampform::moveTo(const tuningState &target)
 {
     const int channels = outputCount();
-    tuningState shown = liveTuning();
+    tuningState shown = shownTuning();
     QVector<soundvalues::problem> unsound;
     const QVector<paramCommand> commands = tuningCommands(shown, target, channels, &unsound);
     if (!unsound.isEmpty()) {
         soundtext::tellRefused(this, "sound.sendRefused", unsound);
-        return false;
+        return moveResult::Nothing;
     }
-    if (!commands.isEmpty() && service()->sendCommands(commands) != commands.size()) {
+    bool unsure = false;
+    const int taken = commands.isEmpty() ? 0 : service()->sendCommands(commands, &unsure);
+    const bool whole = taken == commands.size();
+    if (!whole && taken == 0 && !unsure) {
+        // Nothing reached the amplifier: it and the screen stay as they were.
         tellSendFailed();
-        return false;
+        return moveResult::Nothing;
     }
-    // Only what the commands set changes: the preset bookkeeping and the rest stay as they are now.
-    applyTuning(&shown, target, channels);
+    // The screen shows what the amplifier took, which the engine can tell command by command; only what
+    // the commands set changes, the preset bookkeeping and the rest stay as they are now. The way the
+    // bands are shown goes with the tuning when all of it went.
+    applyTuning(&shown, target, channels, whole ? -1 : taken);
+    if (whole)
+        shown.graphicEq = target.graphicEq;
     *liveParam() = shown.param;
     *liveW5Param() = shown.w5;
-    showTuning();
-    return true;
+    showTuning(shown.graphicEq);
+    if (whole)
+        return moveResult::Reached;
+    // The command the list stopped at may have been carried out all the same; then nobody knows what
+    // the amplifier plays until it is read.
+    if (unsure)
+        amplifierUnsure("history.unsure");
+    else
+        dialogs::message(this, dialogs::Kind::Warning, getLangText(QStringLiteral("Warning")),
+                         getLangText(QStringLiteral("history.partTaken")));
+    return moveResult::Part;
 }
 
-void ampform::showTuning()
+void ampform::showEqModes(uint32_t graphicEq)
+{
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        m_eqwin->curve(ci).geqMode = (graphicEq & (1u << ci)) != 0;
+    const bool editors = (graphicEq & kGraphicEqEditors) != 0;
+    m_eqParam->setGeqMode(editors);
+    m_eqSet->setModeShown(editors);
+}
+
+void ampform::showTuning(uint32_t graphicEq)
 {
     const QScopedValueRollback<bool> quiet(m_showing, true);
+    // Showing only shows: whatever an editor would announce while it is filled stays inside it.
+    const QSignalBlocker blockHpf(m_hpf);
+    const QSignalBlocker blockLpf(m_lpf);
     const tvam_sys &sys = liveParam()->sys;
     m_masterVolume->setValue(sys.vol_output);
     {
         const QSignalBlocker block(m_mute);
         m_mute->setChecked(sys.on_output == 0.0f);
     }
+    showEqModes(graphicEq);
     m_topBar->refresh();
     refreshViews();
 }
 
 void ampform::slot_undo()
 {
-    if (tuningBusy())
+    if (tuningRefused(getLangText(QStringLiteral("undo"))))
         return;
     m_history.closeStep();
     const tuningState *target = m_history.undoTarget();
-    if (target && moveTo(*target))
-        m_history.steppedBack(liveTuning());
+    const moveResult moved = target ? moveTo(*target) : moveResult::Nothing;
+    // Taken only in part, the step stays where it was: the part is what the next edit starts from.
+    if (moved == moveResult::Reached)
+        m_history.steppedBack(shownTuning());
+    else if (moved == moveResult::Part)
+        m_history.rebase(shownTuning());
     updateTuningCommands();
 }
 
 void ampform::slot_redo()
 {
-    if (tuningBusy())
+    if (tuningRefused(getLangText(QStringLiteral("redo"))))
         return;
     m_history.closeStep();
     const tuningState *target = m_history.redoTarget();
-    if (target && moveTo(*target))
-        m_history.steppedForward(liveTuning());
+    const moveResult moved = target ? moveTo(*target) : moveResult::Nothing;
+    if (moved == moveResult::Reached)
+        m_history.steppedForward(shownTuning());
+    else if (moved == moveResult::Part)
+        m_history.rebase(shownTuning());
     updateTuningCommands();
 }
 
 void ampform::slot_keepA()
 {
-    if (tuningBusy())
+    if (tuningRefused(getLangText(QStringLiteral("keepA"))))
         return;
     m_history.closeStep();
     // With A playing, the tuning on screen is A already and B stays put aside.
     if (!(m_abKept && m_onA)) {
-        m_otherSide = liveTuning();
+        m_otherSide = shownTuning();
         m_otherHistory.reset(m_otherSide);
         m_abKept = true;
         m_onA = false;
@@ -209,17 +319,59 @@ void ampform::slot_keepA()
 
 void ampform::slot_compareAB()
 {
-    if (!m_abKept || tuningBusy()) {
+    if (!m_abKept || tuningRefused(getLangText(QStringLiteral("compareAB")))) {
         updateTuningCommands();
         return;
     }
     m_history.closeStep();
-    const tuningState leaving = liveTuning();
-    if (moveTo(m_otherSide)) {
+    const tuningState leaving = shownTuning();
+    const moveResult moved = moveTo(m_otherSide);
+    if (moved == moveResult::Reached) {
         m_otherSide = leaving;
         std::swap(m_history, m_otherHistory);
-        m_history.rebase(liveTuning());
+        m_history.rebase(shownTuning());
         m_onA = !m_onA;
+    } else if (moved == moveResult::Part) {
+        // The side stays the one that played; what the amplifier took is now part of it.
+        m_history.rebase(shownTuning());
     }
     updateTuningCommands();
+}
+
+bool ampform::applyAsStep(const tuningState &wanted, const QString &key, const QString &command)
+{
+    if (tuningRefused(command)) {
+        updateTuningCommands();
+        return false;
+    }
+    m_history.closeStep();
+    const moveResult moved = moveTo(wanted);
+    if (moved != moveResult::Nothing) {
+        noteEdit(key);
+        // A step of its own: the next edit, whatever it is, starts another.
+        m_history.closeStep();
+    }
+    updateTuningCommands();
+    return moved == moveResult::Reached;
+}
+
+QString ampform::filterKey(const char *prefix, int ci, int fi, bool graph) const
+{
+    if (ci < 0 || ci >= kChannelCount || fi < 0 || fi > kFilterLpf)
+        return QStringLiteral("%1%2:%3").arg(QLatin1String(prefix)).arg(ci).arg(fi);
+    const paramfilter &now = *filterOf(ci, fi);
+    const tvam_outchn &was = m_history.base().param.scene.outchn[ci];
+    const paramfilter &before = fi < kPeqBands ? was.peq[fi] : fi == kFilterHpf ? was.hpf : was.lpf;
+    const float paramfilter::*const words[] = {&paramfilter::enable, &paramfilter::freq, &paramfilter::gain,
+                                               &paramfilter::q, &paramfilter::type};
+    const char letters[] = {'e', 'f', 'g', 'q', 't'};
+    QString fields;
+    for (size_t w = 0; w < std::size(words); ++w)
+        if (std::memcmp(&(now.*words[w]), &(before.*words[w]), sizeof(float)) != 0)
+            fields += QLatin1Char(letters[w]);
+    // A handle on the graph is dragged in frequency and gain at once, a move at a time in either.
+    if (graph &&
+        (fields == QLatin1String("f") || fields == QLatin1String("g") || fields == QLatin1String("fg")))
+        fields = QStringLiteral("drag");
+    return QStringLiteral("%1%2:%3:%4").arg(QLatin1String(prefix)).arg(ci).arg(fi).arg(fields);
 }

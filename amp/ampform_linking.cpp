@@ -33,7 +33,7 @@ void ampform::slot_linkx_vol(int ci, float delta)
 
 void ampform::slot_linkx_freqslope(int ci, int fi, float delta_freq, float, float delta)
 {
-    const editScope edit(this, QStringLiteral("xover%1:%2").arg(ci).arg(fi));
+    const editScope edit(this, filterKey("xover", ci, fi, false));
     if (edit.quiet())
         return;
     if (ci < 0 || ci >= kChannelCount)
@@ -62,7 +62,10 @@ void ampform::slot_linkx_freqslope(int ci, int fi, float delta_freq, float, floa
 void ampform::slot_linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
                                  int delta_enable)
 {
-    const editScope edit(this, QStringLiteral("band%1:%2").arg(ci).arg(fi));
+    // The repeat arrives before or after the edit itself and names the step the same way, by the control
+    // that made it: a handle on the graph or a box of the band editors.
+    const bool graph = sender() == m_eqwin;
+    const editScope edit(this, filterKey(graph ? "graph" : "band", ci, fi, graph));
     if (edit.quiet())
         return;
     qDebug("linkeq->  ci=%d,fi=%d,delta_gain=%f,delta_freq=%f,delta_q=%f,delta_enable=%d", ci, fi,

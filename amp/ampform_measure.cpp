@@ -22,7 +22,6 @@
 
 namespace {
 
-const char *const kMeasurementFilter = "*.txt *.frd *.csv;;*";
 const QString kFitHistoryKey = QStringLiteral("eqfit");
 
 QString text(const char *key)
@@ -62,7 +61,7 @@ void ampform::updateMeasureCommands()
     m_topBar->setCommandEnabled(menuindex::CmdClearMeasurement, has);
     m_topBar->setCommandEnabled(menuindex::CmdFitEq, has);
     if (m_fit)
-        m_fit->setApplyEnabled(!tuningBusy() && m_topBar->isSynchronised());
+        m_fit->setApplyEnabled(!tuningBusy() && m_topBar->isSynchronised() && !historyOff());
 }
 
 void ampform::slot_loadMeasurement()
@@ -70,8 +69,8 @@ void ampform::slot_loadMeasurement()
     if (m_locked || m_current < 0 || m_current >= outputCount())
         return;
     const int c = m_current;
-    const QString path = dialogs::openFileName(this, text("measure.title"), QString(),
-                                               QString::fromLatin1(kMeasurementFilter));
+    const QString path =
+        dialogs::openFileName(this, text("measure.title"), QString(), measuretext::fileFilter());
     if (path.isEmpty())
         return;
     const channelMeasurements::outcome done = m_measurements->attach(c, path);
@@ -138,7 +137,10 @@ void ampform::fitApplied()
 {
     const int c = m_fit->channel();
     const measurement::response *measured = m_measurements->response(c);
-    if (tuningBusy() || !m_topBar->isSynchronised() || c < 0 || c >= outputCount() || !measured) {
+    const QString command = text("fitEq");
+    if (tuningRefused(command))
+        return;
+    if (!m_topBar->isSynchronised() || c < 0 || c >= outputCount() || !measured) {
         tellSendFailed();
         updateMeasureCommands();
         return;
@@ -150,8 +152,7 @@ void ampform::fitApplied()
     const eqfit::result &fitted = m_fit->result();
     if (!fitted.ok())
         return;
-    tuningState wanted = liveTuning();
+    tuningState wanted = shownTuning();
     std::copy(fitted.bands.begin(), fitted.bands.end(), std::begin(wanted.param.scene.outchn[c].peq));
-    sendBandsAsOneStep(c, wanted, kFitHistoryKey, !graphic);
-    updateTuningCommands();
+    sendBandsAsOneStep(c, wanted, kFitHistoryKey, !graphic, command);
 }

@@ -4,6 +4,7 @@
 
 #include "ampform.h"
 
+#include "languagetables.h"
 #include "menuindex.h"
 #include "storage/linktables.h"
 #include "sum/summedview.h"
@@ -58,13 +59,15 @@ void ampform::followInSum()
 
 void ampform::applySumTimings(const std::vector<sumTiming> &timings)
 {
-    if (tuningBusy() || !m_topBar->isSynchronised()) {
+    if (tuningRefused(getLangText(QStringLiteral("summed"))))
+        return;
+    if (!m_topBar->isSynchronised()) {
         tellSendFailed();
         updateTuningCommands();
         return;
     }
     const int channels = outputCount();
-    tuningState wanted = liveTuning();
+    tuningState wanted = shownTuning();
     for (const sumTiming &t : timings) {
         if (t.channel < 0 || t.channel >= channels)
             continue;
@@ -81,12 +84,7 @@ void ampform::applySumTimings(const std::vector<sumTiming> &timings)
                 c.phase = float(t.phase);
         }
     }
-    m_history.closeStep();
-    if (moveTo(wanted)) {
-        noteEdit(kHistoryKey);
-        // The proposal is a step of its own: the next edit, whatever it is, starts another.
-        m_history.closeStep();
+    // The proposal is a step of its own, and one undo takes all of it back.
+    if (applyAsStep(wanted, kHistoryKey, getLangText(QStringLiteral("summed"))))
         m_sum->showApplied();
-    }
-    updateTuningCommands();
 }

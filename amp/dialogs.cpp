@@ -44,9 +44,9 @@ QMessageBox::StandardButton defaultOf(QMessageBox::StandardButtons buttons, QMes
     return QMessageBox::NoButton;
 }
 
-QString scriptedName(Kind kind, const QString &caption)
+QString scriptedName(Kind kind, const QString &caption, const QString &filter)
 {
-    st().shown.append({kind, QString(), caption});
+    st().shown.append({kind, QString(), caption, filter});
     return st().fileNames.isEmpty() ? QString() : st().fileNames.dequeue();
 }
 
@@ -57,7 +57,7 @@ QMessageBox::StandardButton message(QWidget *parent, Kind kind, const QString &t
                                     QMessageBox::StandardButton defaultButton)
 {
     if (st().scripted) {
-        st().shown.append({kind, title, text});
+        st().shown.append({kind, title, text, QString()});
         return st().buttons.isEmpty() ? defaultOf(buttons, defaultButton) : st().buttons.dequeue();
     }
     QMessageBox box(iconOf(kind), title, text, buttons, parent);
@@ -69,14 +69,14 @@ QMessageBox::StandardButton message(QWidget *parent, Kind kind, const QString &t
 QString openFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
     if (st().scripted)
-        return scriptedName(Kind::Question, caption);
+        return scriptedName(Kind::Question, caption, filter);
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
     if (st().scripted)
-        return scriptedName(Kind::Question, caption);
+        return scriptedName(Kind::Question, caption, filter);
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
 

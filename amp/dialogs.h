@@ -36,7 +36,8 @@ QStringList unusedAnswers();
 struct shownDialog {
     Kind kind;
     QString title;
-    QString text; // the message, or the caption of a file chooser
+    QString text;   // the message, or the caption of a file chooser
+    QString filter; // a file chooser's filter; empty for a message
 };
 // Everything shown (or answered from the queue) since the last clear.
 QVector<shownDialog> shown();

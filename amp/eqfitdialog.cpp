@@ -65,7 +65,6 @@ const char *const kBoxStyle =
 const char *const kButtonStyle = "QPushButton{border-image:url(:/res/imgs/EQ_orange.png);color:white;}"
                                  "QPushButton:disabled{border-image:url(:/res/imgs/hui1.png);"
                                  "color:rgb(66,66,66);}";
-const char *const kTargetFileFilter = "*.txt *.frd *.csv;;*";
 
 QString lang(const char *key)
 {
@@ -277,8 +276,8 @@ void eqfitdialog::showResult()
 
 void eqfitdialog::chooseTargetFile()
 {
-    const QString path = dialogs::openFileName(this, lang("fit.targetFileTitle"), QString(),
-                                               QString::fromLatin1(kTargetFileFilter));
+    const QString path =
+        dialogs::openFileName(this, lang("fit.targetFileTitle"), QString(), measuretext::fileFilter());
     if (path.isEmpty())
         return;
     const measurement::result read = measurement::readFile(path);

@@ -1,5 +1,7 @@
 #include "languagetables.h"
 
+#include "qttranslations.h"
+
 #include <QDebug>
 
 namespace {
@@ -48,6 +50,8 @@ void LanguageTables::setLangMap(int type)
         qDebug() << "setLangMap" << 50 << type;
     }
     m_settings.sync();
+    // Qt's own dialogs speak the same language as the rest of the console.
+    qttranslations::follow(m_type);
 }
 
 int LanguageTables::getLangMapType() const

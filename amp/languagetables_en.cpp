@@ -208,8 +208,8 @@ const langtables::Entry kEnglish[] = {
     {"check.hpf", "High-pass"},
     {"check.lpf", "Low-pass"},
     {"check.band", "Band %1"},
-    {"check.mixOn", "Input %1 on"},
-    {"check.mixLevel", "Input %1 level"},
+    {"check.mixOn", "%1 input %2 on"},
+    {"check.mixLevel", "%1 input %2 level"},
     {"check.subOn", "Sub on"},
     {"check.subSource", "Sub source"},
     {"check.subGain", "Sub gain"},
@@ -264,6 +264,7 @@ const langtables::Entry kEnglish[] = {
     {"clearMeasurement", "Clear measurement"},
     {"fitEq", "Fit EQ to target…"},
     {"measure.title", "Load measurement"},
+    {"measure.filter", "Measurement text (*.txt *.frd *.csv)"},
     {"measure.refused", "The file was not attached: it is no measurement the console can read."},
     {"measure.notKept", "The measurement could not be kept in %1 (%2), so it was not attached."},
     {"measure.notCleared", "The measurement kept in %1 could not be removed (%2)."},
@@ -373,6 +374,26 @@ const langtables::Entry kEnglish[] = {
      "%1 would need %2 ms of delay; the delay window holds %3 to %4 ms, so nothing is proposed."},
     {"sum.refused.tooFewPoints", "The crossover's band holds too few known points to align the pair."},
     {"sum.refused.silent", "%1 gives nothing around the crossover (muted?)."},
+    // What the console says when it cannot be sure of the amplifier, and the A/B indicator.
+    {"status.transfer", "%1: the amplifier is busy"},
+    {"status.scenes", "%1: the scene window is busy"},
+    {"status.unsynced", "%1: read the amplifier first"},
+    {"notSynced", "not synchronised"},
+    {"history.partTaken", "The amplifier took only part of the change. The screen now shows what it holds, "
+                          "and the history stays where it was. Check the connection and try again."},
+    {"history.unsure", "The amplifier did not confirm the change, so the console cannot tell what it plays "
+                       "now. Undo, redo and A/B are off until the amplifier is read again. Read it now?"},
+    {"sync.readBackFailed", "The amplifier carried out the command, but what it holds now could not be read "
+                            "back, so the screen may not show what it plays. Undo, redo and A/B are off "
+                            "until the amplifier is read again. Read it now?"},
+    {"ab.tip", "Tuning %1 plays. Click (or Ctrl+B) to switch to the other one."},
+    {"check.channelNamed", "%1 (%2)"},
+    {"unit.db", "dB"},
+    {"unit.hz", "Hz"},
+    {"unit.ms", "ms"},
+    {"unit.dbPerOctave", "dB/oct"},
+    {"eqimport.filter", "EQ filter text (*.txt)"},
+    {"eqimport.allFiles", "All files (*)"},
 };
 
 } // namespace

@@ -210,8 +210,8 @@ const langtables::Entry kChinese[] = {
     {"check.hpf", "高通"},
     {"check.lpf", "低通"},
     {"check.band", "频段 %1"},
-    {"check.mixOn", "输入 %1 开"},
-    {"check.mixLevel", "输入 %1 电平"},
+    {"check.mixOn", "%1 输入 %2 开"},
+    {"check.mixLevel", "%1 输入 %2 电平"},
     {"check.subOn", "低音开"},
     {"check.subSource", "低音源"},
     {"check.subGain", "低音增益"},
@@ -259,6 +259,7 @@ const langtables::Entry kChinese[] = {
     {"clearMeasurement", "清除测量"},
     {"fitEq", "按目标拟合 EQ…"},
     {"measure.title", "载入测量"},
+    {"measure.filter", "测量文本 (*.txt *.frd *.csv)"},
     {"measure.refused", "文件未载入：控制台无法将其读作测量。"},
     {"measure.notKept", "测量无法保存到 %1（%2），因此未载入。"},
     {"measure.notCleared", "无法删除保存在 %1 的测量（%2）。"},
@@ -364,6 +365,27 @@ const langtables::Entry kChinese[] = {
     {"sum.refused.beyondRange", "%1 需要 %2 毫秒的延时；延时窗口的范围是 %3 到 %4 毫秒，因此不给出建议。"},
     {"sum.refused.tooFewPoints", "分频点附近已知的点太少，无法对齐这对喇叭。"},
     {"sum.refused.silent", "%1 在分频点附近没有声音（是否已静音？）。"},
+    // 无法确定功放状态时的提示，以及 A/B 指示。
+    {"status.transfer", "%1：功放正忙"},
+    {"status.scenes", "%1：场景窗口正忙"},
+    {"status.unsynced", "%1：请先读取功放"},
+    {"notSynced", "未同步"},
+    {"history.partTaken",
+     "功放只接收了部分更改。界面现在显示功放实际保存的内容，历史记录保持原位。请检查连接后重试。"},
+    {"history.unsure",
+     "功放未确认此更改，软件无法确定功放当前的内容。在重新读取功放之前，撤销、重做和 A/B 对比将停用。"
+     "现在读取吗？"},
+    {"sync.readBackFailed",
+     "功放已执行该命令，但无法回读其当前内容，界面可能与功放实际内容不一致。在重新读取功放之前，"
+     "撤销、重做和 A/B 对比将停用。现在读取吗？"},
+    {"ab.tip", "正在播放调音 %1。点击（或按 Ctrl+B）切换到另一个。"},
+    {"check.channelNamed", "%1（%2）"},
+    {"unit.db", "dB"},
+    {"unit.hz", "Hz"},
+    {"unit.ms", "毫秒"},
+    {"unit.dbPerOctave", "dB/倍频程"},
+    {"eqimport.filter", "EQ 滤波器文本 (*.txt)"},
+    {"eqimport.allFiles", "所有文件 (*)"},
 };
 
 } // namespace

@@ -76,4 +76,9 @@ QString fitProblem(eqfit::problem p)
     return QString();
 }
 
+QString fileFilter()
+{
+    return text("measure.filter") + QStringLiteral(";;") + text("eqimport.allFiles");
+}
+
 } // namespace measuretext

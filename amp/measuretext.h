@@ -13,5 +13,7 @@ namespace measuretext {
 // "Line 12: '20 85 x' is no point …", or the whole file's reason.
 QString refusal(const measurement::refusal &r);
 QString fitProblem(eqfit::problem p);
+// The file chooser's filter for measurements and target curves, naming what it shows.
+QString fileFilter();
 
 } // namespace measuretext

@@ -94,6 +94,8 @@ constexpr int kMarkerX = kSubGainX + kSubWidth + kGap;
 static_assert(kSourceCaptionX == 568 && kMarkerX == 1263, "the bar's control row");
 const QRect kProgressRect(1410, 8, 150, 27);
 const QRect kIndicatorRect(1570, kTop, 139, kSelectorHeight);
+// The A/B indicator fills the gap between the connection indicator and the window buttons.
+const QRect kAbRect(1712, kTop, 46, kSelectorHeight);
 const QRect kWindowButtonRect(1764, 0, 49, 26); // the first; the others follow it edge to edge
 const QString kWindowButtonImages[menuindex::kWindowButtons] = {
     QStringLiteral("min0.png"), QStringLiteral("max0.png"), QStringLiteral("close0.png")};
@@ -229,6 +231,7 @@ menuindex::menuindex(QWidget *parent)
     m_indicator->setCheckable(true);
     m_indicator->setEnabled(false);
     connect(m_indicator, &QPushButton::clicked, this, &menuindex::usbcon);
+    createStateParts();
 
     // The selectors announce the chosen caption, so one mapping serves every language.
     connect(m_sourceSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -311,6 +314,7 @@ void menuindex::updateLang()
 
     captionfit::setCaption(m_indicator,
                            getLangText(m_indicator->isChecked() ? kConnectedKey : kDisconnectedKey));
+    retranslateStateParts();
 }
 
 // Shows inSrc without announcing it; a source the list does not offer leaves the selection empty.
@@ -476,6 +480,11 @@ void menuindex::finishSync(bool ok)
     // The image may have arrived and the link gone in the optional read after it (the sub-output
     // record): a closed link is never shown as connected.
     ok = ok && m_service->RefreshUsbStatus();
+    // What has just been read is what the amplifier holds.
+    if (ok) {
+        m_unsure = false;
+        m_indicatorWasEnabled = m_indicator->isEnabled();
+    }
     setSynchronised(ok);
     if (ok) {
         // A device this console does not serve is never shown as connected.
@@ -580,6 +589,8 @@ void menuindex::resizeEvent(QResizeEvent *event)
     for (QWidget *w : std::initializer_list<QWidget *>{m_sourceSelector, m_mixCaption, m_subSourceSelector,
                                                        m_subGainSelector, m_debugMarker, m_indicator})
         captionfit::setDesignFont(w, small);
+    // The status note takes the debug marker's place while it is shown.
+    layoutStateParts(QRect(kMarkerX, kTop, kMarkerWidth, kSelectorHeight), kAbRect, small);
     for (int i = 0; i < kWindowButtons; ++i) {
         mLabel *button = m_windowButtons[i];
         place(button, kWindowButtonRect.translated(kWindowButtonRect.width() * i, 0));

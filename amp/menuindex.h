@@ -13,6 +13,9 @@
 
 class QAction;
 class QComboBox;
+class QFont;
+class QRect;
+class QTimer;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -107,6 +110,22 @@ public:
     void setCommandEnabled(int index, bool on);
     void setCommandChecked(int index, bool on);
 
+    // ---- what the console says of the tuning (menuindex_state.cpp) ----
+    static constexpr int kStatusShownMs = 6000;
+    // A short note in the bar's status (a command that cannot run now, and why); it goes by itself.
+    void showStatus(const QString &text);
+    QLabel *statusLabel() const { return m_status; }
+    // While a kept A exists the bar shows which side plays; a click on it asks for the switch.
+    void showAbSide(bool kept, bool onA);
+    QPushButton *abIndicator() const { return m_abIndicator; }
+    // The amplifier may hold something else than the screen shows (a change it did not confirm, a
+    // recall whose read failed): the indicator says "not synchronised" and a click on it reads the
+    // amplifier again. A synchronisation that succeeds ends it.
+    void setAmplifierUnsure(bool unsure);
+    bool isAmplifierUnsure() const { return m_unsure; }
+    // Reads the amplifier again, as a click on the indicator does; true when it was read.
+    bool readAmplifierAgain();
+
 signals:
     void syswin(int status);
     void moveWin(QPoint);
@@ -116,6 +135,8 @@ signals:
     void subOutputEdited(int control);
     // isSynchronised() has changed: the amplifier's image has been read, or the link is gone.
     void synchronisedChanged(bool synchronised);
+    // The A/B indicator was clicked.
+    void abSwitchRequested();
 
 public slots:
     void onclicked_slot(int i, QString title);
@@ -145,6 +166,10 @@ private:
     void setSynchronised(bool on);
     void selectCurrentSource();
     void showConnected(bool connected);
+    // The bar's own parts for the tuning's state (menuindex_state.cpp).
+    void createStateParts();
+    void layoutStateParts(const QRect &statusRect, const QRect &abRect, const QFont &font);
+    void retranslateStateParts();
     // A synchronisation's outcome on the indicator and the synchronised flag; a failed one closes.
     void finishSync(bool ok);
 
@@ -178,4 +203,10 @@ private:
     dspprogressbar *m_progressBar;
     QAction *m_actions[kMenuEntries];
     QAction *m_tuningActions[kTuningEntries] = {};
+    QLabel *m_status = nullptr;
+    QTimer *m_statusTimer = nullptr;
+    QPushButton *m_abIndicator = nullptr;
+    bool m_abOnA = false;
+    bool m_unsure = false;
+    bool m_indicatorWasEnabled = false;
 };

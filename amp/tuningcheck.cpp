@@ -34,9 +34,10 @@ const char *const kTableStyle = "QTableWidget{background-color:rgb(34,37,33);col
                                 "gridline-color:rgb(80,84,78);border:1px solid rgb(125,132,122);}"
                                 "QHeaderView::section{background-color:rgb(66,70,63);color:white;"
                                 "border:none;padding:2px;}";
+// A disabled button stays readable on the grey image: light grey text, as the top bar's buttons have.
 const char *const kButtonStyle = "QPushButton{border-image:url(:/res/imgs/EQ_orange.png);color:white;}"
                                  "QPushButton:disabled{border-image:url(:/res/imgs/hui1.png);"
-                                 "color:rgb(66,66,66);}";
+                                 "color:rgb(170,170,170);}";
 const char *const kHeaderKeys[tuningcheck::kColumns] = {"check.channel", "check.field", "check.screen",
                                                         "check.amplifier"};
 
@@ -65,6 +66,10 @@ tuningcheck::tuningcheck()
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Every cell shows its whole text: a long one wraps and its row grows, and its tooltip holds it too.
+    m_table->setWordWrap(true);
+    m_table->setTextElideMode(Qt::ElideNone);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (QPushButton *button : {m_send, m_take}) {
         button->setStyleSheet(QString::fromLatin1(kButtonStyle));
         button->setCursor(Qt::PointingHandCursor);
@@ -82,8 +87,11 @@ void tuningcheck::showRows(const QVector<checkRow> &rows, int slot)
     for (int r = 0; r < rows.size(); ++r) {
         const checkRow &row = rows[r];
         const QString cells[kColumns] = {row.channel, row.field, row.screen, row.amplifier};
-        for (int c = 0; c < kColumns; ++c)
-            m_table->setItem(r, c, new QTableWidgetItem(cells[c]));
+        for (int c = 0; c < kColumns; ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(cells[c]);
+            m_table->setItem(r, c, item);
+        }
     }
     m_table->setVisible(!rows.isEmpty());
     m_note->setVisible(rows.isEmpty());
@@ -135,4 +143,9 @@ void tuningcheck::layoutContent()
         layoutRect(buttonsLeft + kButtonWidth + kButtonGap, buttonsTop, kButtonWidth, kButtonHeight));
     for (QWidget *widget : std::initializer_list<QWidget *>{m_slot, m_note, m_table, m_send, m_take})
         widget->setFont(font);
+    // The header reads at the cells' size, and is as high as its text needs.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setFont(font);
+    header->setMinimumHeight(header->sizeHint().height());
+    m_table->resizeRowsToContents();
 }

@@ -23,9 +23,10 @@ QString number(float v)
     return QString::number(double(v), 'g', 6);
 }
 
-QString withUnit(float v, const char *unit)
+// The units are words of the language tables: Russian writes them in its own letters.
+QString withUnit(float v, const char *unitKey)
 {
-    return number(v) + QLatin1Char(' ') + QLatin1String(unit);
+    return number(v) + QLatin1Char(' ') + lang(unitKey);
 }
 
 QString onOff(float flag)
@@ -43,16 +44,17 @@ QString sourceName(int source)
 
 QString bandText(const paramfilter &f)
 {
-    return withUnit(f.freq, "Hz") + QStringLiteral(", ") + withUnit(f.gain, "dB") + QStringLiteral(", Q ") +
-           number(f.q) + QStringLiteral(", ") + onOff(f.enable);
+    return withUnit(f.freq, "unit.hz") + QStringLiteral(", ") + withUnit(f.gain, "unit.db") +
+           QStringLiteral(", Q ") + number(f.q) + QStringLiteral(", ") + onOff(f.enable);
 }
 
 QString crossoverText(const paramfilter &f)
 {
     if (slopeRow(f.enable) < 0)
-        return withUnit(f.freq, "Hz") + QStringLiteral(", ") + lang("check.off");
-    return withUnit(f.freq, "Hz") + QStringLiteral(", ") + withUnit(f.enable * kDbPerSlopeStep, "dB/oct") +
-           QStringLiteral(", ") + QLatin1String(kXoverFamilyNames[familyOf(f.q)]);
+        return withUnit(f.freq, "unit.hz") + QStringLiteral(", ") + lang("check.off");
+    return withUnit(f.freq, "unit.hz") + QStringLiteral(", ") +
+           withUnit(f.enable * kDbPerSlopeStep, "unit.dbPerOctave") + QStringLiteral(", ") +
+           QLatin1String(kXoverFamilyNames[familyOf(f.q)]);
 }
 
 // Every word of a filter record, for records whose shown fields agree but whose bytes do not.
@@ -101,11 +103,11 @@ private:
 
 QString level(float v)
 {
-    return withUnit(v, "dB");
+    return withUnit(v, "unit.db");
 }
 QString delay(float v)
 {
-    return withUnit(v, "ms");
+    return withUnit(v, "unit.ms");
 }
 QString phase(float v)
 {
@@ -143,10 +145,12 @@ void rowMaker::system(tuningUnitKind kind)
 
 void rowMaker::channel(const tuningUnit &u)
 {
-    const QString where = QString::number(u.channel + 1);
     const tvam_outchn &s = m_screen.param.scene.outchn[u.channel];
     const tvam_outchn &a = m_amp.param.scene.outchn[u.channel];
-    const int source = m_screen.param.sys.inSrc;
+    // The number alone says little in a car of twelve channels: the position it drives goes with it.
+    const QString where =
+        lang("check.channelNamed").arg(QString::number(u.channel + 1), speakerName(s.channelNameId));
+    const int source = u.source;
     switch (u.kind) {
     case tuningUnitKind::OutChnVol:
         word(where, lang("check.level"), s.volOut, a.volOut, level);
@@ -171,18 +175,19 @@ void rowMaker::channel(const tuningUnit &u)
     case tuningUnitKind::PeqBand:
         filter(where, lang("check.band").arg(u.index + 1), s.peq[u.index], a.peq[u.index], bandText);
         break;
+    // Every source keeps a mixer of its own: the row says whose.
     case tuningUnitKind::InEnables:
         for (int i = 0; i < sourceInputCount(source); ++i) {
             const bool on = *inEnableOf(&s, source, i) > 0;
             if (on != (*inEnableOf(&a, source, i) > 0))
-                add(where, lang("check.mixOn").arg(i + 1), onOff(on), onOff(!on));
+                add(where, lang("check.mixOn").arg(sourceName(source)).arg(i + 1), onOff(on), onOff(!on));
         }
         break;
     case tuningUnitKind::InLevel:
         for (int i = 0; i < sourceInputCount(source); ++i) {
             if (levelRouterInput(source, i) == u.index)
-                add(where, lang("check.mixLevel").arg(i + 1), level(*inLevelOf(&s, source, i)),
-                    level(*inLevelOf(&a, source, i)));
+                add(where, lang("check.mixLevel").arg(sourceName(source)).arg(i + 1),
+                    level(*inLevelOf(&s, source, i)), level(*inLevelOf(&a, source, i)));
         }
         break;
     default:
@@ -217,7 +222,13 @@ void rowMaker::sub()
 QVector<checkRow> checkRows(const tuningState &screen, const tuningState &amplifier, int channels)
 {
     rowMaker maker(screen, amplifier);
-    for (const tuningUnit &u : tuningDifferences(amplifier, screen, channels))
+    for (const tuningUnit &u : tuningDifferences(amplifier, screen, channels)) {
+        // A switch of source on the way to another source's mixer is how the mixer is sent, not a
+        // difference: the one source row is the screen's against the amplifier's.
+        const int shown = screen.param.sys.inSrc;
+        if (u.kind == tuningUnitKind::InSource && (u.source != shown || shown == amplifier.param.sys.inSrc))
+            continue;
         maker.unit(u);
+    }
     return maker.rows();
 }

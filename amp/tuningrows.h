@@ -17,5 +17,6 @@ struct checkRow {
     QString amplifier;
 };
 
-// The amplifier's tuning is the held one: the mixer fields compared are those of the screen's source.
+// The amplifier's tuning is the held one. The mixers of every source the model offers are compared, each
+// row naming its source; the channel column names the speaker position the screen's channel drives.
 QVector<checkRow> checkRows(const tuningState &screen, const tuningState &amplifier, int channels);

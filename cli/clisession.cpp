@@ -41,7 +41,7 @@ bool makeFolder(const QString &folder, QString *why)
 cliSession::cliSession(const cliEnvironment &env, cliReport &report, QTextStream &err, bool demo)
     : m_env(env), m_report(report), m_demo(demo), m_progress(err, env.progress)
 {
-    std::memset(&m_held, 0, sizeof(m_held));
+    m_held = tuningState{};
 }
 
 cliSession::~cliSession()

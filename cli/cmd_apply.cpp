@@ -46,8 +46,7 @@ int cmdApply(cliContext &c)
     if (const int code = readUserFile(c.report, path, kMaxTuningFileBytes, QStringLiteral("tuning"), &text))
         return code;
     // The file's shape is judged before the amplifier is opened: a broken file costs nothing.
-    tuningState probe;
-    std::memset(&probe, 0, sizeof(probe));
+    tuningState probe{};
     QString why;
     if (!tuningjson::overlayText(text, &probe, &why))
         return c.report.fail(kExitRefused, QStringLiteral("%1: %2").arg(shownPath(path), why));

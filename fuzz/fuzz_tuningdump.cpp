@@ -18,15 +18,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::app();
-    tuningState dumped;
-    std::memset(&dumped, 0, sizeof(dumped));
-    std::memcpy(&dumped, data, std::min(size, sizeof(dumped)));
+    // The image and the sub-output record, the parts a dump holds.
+    tuningState dumped{};
+    std::memcpy(&dumped.param, data, std::min(size, sizeof(dumped.param)));
+    if (size > sizeof(dumped.param))
+        std::memcpy(&dumped.w5, data + sizeof(dumped.param),
+                    std::min(size - sizeof(dumped.param), sizeof(dumped.w5)));
 
     QString why;
-    tuningState back;
-    std::memset(&back, 0xA5, sizeof(back));
+    tuningState back{};
+    std::memset(&back.param, 0xA5, sizeof(back.param));
+    std::memset(&back.w5, 0xA5, sizeof(back.w5));
     fuzz::expect(tuningjson::overlayText(tuningjson::toText(dumped), &back, &why), "a dump reads back");
-    fuzz::expect(std::memcmp(&back, &dumped, sizeof(tuningState)) == 0,
+    fuzz::expect(std::memcmp(&back.param, &dumped.param, sizeof(dumped.param)) == 0 &&
+                     std::memcmp(&back.w5, &dumped.w5, sizeof(dumped.w5)) == 0,
                  "a dump reads back as the same tuning");
     return 0;
 }

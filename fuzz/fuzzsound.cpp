@@ -37,8 +37,7 @@ tuningState demoTuning(uint32_t model)
 {
     sim::VirtualAmp amp(kPidWholeImage, model, 0x00010203, true);
     sim::seedDemoTuning(amp);
-    tuningState s;
-    std::memset(&s, 0, sizeof(s));
+    tuningState s{};
     s.param = amp.image();
     s.w5 = amp.w5Param();
     return s;

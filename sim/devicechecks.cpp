@@ -166,6 +166,15 @@ QString devicecore::parameterRefusal(const packet &req) const
         if (req.data(1) != uint32_t(kLpfIndex))
             return QStringLiteral("filter index %1, not %2").arg(int32_t(req.data(1))).arg(kLpfIndex);
         break;
+    case code::InEnables:
+    case code::InLevel:
+        // The mixer a command names is the one of the source it carries; the device applies it only
+        // while that source is selected.
+        if (req.data(5) != sysWord(kInSrc))
+            return QStringLiteral("a mixer of source %1 while source %2 is selected")
+                .arg(int32_t(req.data(5)))
+                .arg(int32_t(sysWord(kInSrc)));
+        break;
     case code::InSource:
         if (req.data(0) >= uint32_t(kSources))
             return QStringLiteral("input source %1 out of range 0..%2")

@@ -389,8 +389,7 @@ void tst_cli::demoKeepsStateBetweenCalls()
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(dump.out, &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    tuningState held;
-    std::memset(&held, 0, sizeof(held));
+    tuningState held{};
     QString why;
     QVERIFY2(tuningjson::overlay(doc.object(), &held, &why), qPrintable(why));
     QCOMPARE(held.param.scene.outchn[0].volOut, -3.5f);

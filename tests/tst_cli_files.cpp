@@ -61,8 +61,7 @@ programRun runDemoProgram(const QStringList &args, const std::function<void(QPro
 
 bool isTuningDocument(const QByteArray &text)
 {
-    tuningState state;
-    std::memset(&state, 0, sizeof(state));
+    tuningState state{};
     QString why;
     return tuningjson::overlayText(text, &state, &why);
 }

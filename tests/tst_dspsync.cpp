@@ -161,8 +161,8 @@ void tst_dspsync::syncLandsImage()
 
     tvam_param expected = rig.amp->image();
     if (pid == kPidChannelPairs) {
-        // Channel-pair devices never send sceneReserved: the receive image keeps what it held.
-        expected.scene.sceneReserved = 0;
+        // Channel-pair devices never send sceneReserved: the console keeps what it held.
+        expected.scene.sceneReserved = 0x12345678u;
         const RateOfProgress &rate = *rig.svc->rateOfProgress();
         QVERIFY(rate.finished);
         QCOMPARE(rate.done, 12072u);

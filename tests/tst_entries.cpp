@@ -247,7 +247,7 @@ void tst_entries::typedEntries_data()
         {kLevel, "-20", {-12.5, "-12.5"}, {0.0, "0.0"}},
         {kMaster, "-20", {-12.5, "-12.5"}, {6.0, "6.0"}},
         {kStripDelay, "1.5", {0.0, "0.00"}, {10.0, "10.00"}},
-        {kRouterLevel, "-20", {-12.0, "-12.5"}, {0.0, "0.0"}},
+        {kRouterLevel, "-20", {-12.0, "-12.0"}, {0.0, "0.0"}},
         {kDelayWindowMs, "1.5", {0.0, "0.00"}, {10.0, "10.00"}},
     };
     for (const auto &b : boxes) {

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QMap>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -103,8 +104,8 @@ private slots:
     void goodFileImports();
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
-    void failedSendKeepsTheScreen_data();
-    void failedSendKeepsTheScreen();
+    void failedSendLeavesTheTruth_data();
+    void failedSendLeavesTheTruth();
     void entryNeedsASynchronisedConsole();
 
 private:
@@ -201,6 +202,8 @@ void tst_eqimportconsole::goodFileImports()
     // The chooser, and the notice that the file's preamp is not in the bands.
     QCOMPARE(dialogs::shown().size(), 2);
     QCOMPARE(dialogs::shown().first().text, getLangText(QStringLiteral("eqimport.title")));
+    // The chooser's filter names what it shows.
+    QCOMPARE(dialogs::shown().first().filter, QStringLiteral("EQ filter text (*.txt);;All files (*)"));
     QCOMPARE(dialogs::shown().last().kind, dialogs::Kind::Information);
     QCOMPARE(dialogs::shown().last().text, QStringLiteral("preamp -6.5 dB not applied"));
 
@@ -384,14 +387,14 @@ void tst_eqimportconsole::refusedFileChangesNothing()
         QVERIFY2(lines.at(i + 2).startsWith(problems.at(i)), qPrintable(lines.at(i + 2)));
 }
 
-void tst_eqimportconsole::failedSendKeepsTheScreen_data()
+void tst_eqimportconsole::failedSendLeavesTheTruth_data()
 {
-    QTest::addColumn<bool>("pulled"); // the cable pulled, or the amplifier refusing the third band
+    QTest::addColumn<bool>("pulled"); // the cable pulled, or the amplifier not confirming the third band
     QTest::addRow("cable pulled") << true;
     QTest::addRow("refused half-way") << false;
 }
 
-void tst_eqimportconsole::failedSendKeepsTheScreen()
+void tst_eqimportconsole::failedSendLeavesTheTruth()
 {
     QFETCH(bool, pulled);
     linkEQ[0] = linkEQ[5] = 4;
@@ -406,15 +409,41 @@ void tst_eqimportconsole::failedSendKeepsTheScreen()
     const int steps = m_win->history().stepCount();
     const int done = m_win->history().doneCount();
 
-    if (pulled)
+    if (pulled) {
         m_amp->unplug();
-    else
+    } else {
         m_amp->injectFault(Fault::NoReply, 2, CmdCode_PeqBand);
+        dialogs::queueButton(QMessageBox::No); // read it now?
+    }
     m_win->service()->usbApi()->setReplyLimits(kShortReplyMs, kShortReplyMs);
     import(path);
     m_win->service()->usbApi()->setReplyLimits(kReplyMs, kReplyMs);
-    // Told, and nothing half-applied on screen.
     QCOMPARE(dialogs::shown().size(), 2);
+    if (!pulled) {
+        // The amplifier took two bands and left the third unconfirmed: the screen shows what it holds,
+        // that part is the step, and the console says it cannot tell the rest and keeps its history off
+        // until it reads the amplifier again.
+        QCOMPARE(dialogs::shown().last().kind, dialogs::Kind::Question);
+        QCOMPARE(dialogs::shown().last().text, getLangText(QStringLiteral("history.unsure")));
+        QCOMPARE(bytesOf(liveTuning()), bytesOf(held(*m_amp)));
+        QVERIFY(tuningDifferences(before, liveTuning(), kBenchChannels).size() > 0);
+        QCOMPARE(m_win->history().doneCount(), done + 1);
+        QVERIFY(m_win->historyOff());
+        QVERIFY(!entry(menuindex::CmdImportEq)->isEnabled());
+        // Once the amplifier has been read again and takes commands, the same file goes through, and
+        // amplifier and screen agree again.
+        m_amp->clearFaults();
+        m_win->topBar()->connectionIndicator()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_win->historyOff(), kSyncWaitMs);
+        const int read = m_win->history().doneCount();
+        import(path);
+        QVERIFY(sameBand(chn(0).peq[0], first));
+        QVERIFY(sameBand(chn(5).peq[0], first));
+        QCOMPARE(bytesOf(held(*m_amp)), bytesOf(liveTuning()));
+        QCOMPARE(m_win->history().doneCount(), read + 1);
+        return;
+    }
+    // Told, and nothing half-applied on screen.
     QCOMPARE(dialogs::shown().last().kind, dialogs::Kind::Warning);
     QCOMPARE(dialogs::shown().last().text, getLangText(QStringLiteral("history.sendFailed")));
     QCOMPARE(bytesOf(liveTuning()), bytesOf(before));
@@ -422,16 +451,6 @@ void tst_eqimportconsole::failedSendKeepsTheScreen()
     QVERIFY2(shownNow == shownBefore, qPrintable(firstDifference(shownNow, shownBefore)));
     QCOMPARE(m_win->history().stepCount(), steps);
     QCOMPARE(m_win->history().doneCount(), done);
-    if (!pulled) {
-        // Once the amplifier takes commands again, the same file goes through, and amplifier and
-        // screen agree again.
-        m_amp->clearFaults();
-        import(path);
-        QVERIFY(sameBand(chn(0).peq[0], first));
-        QVERIFY(sameBand(chn(5).peq[0], first));
-        QCOMPARE(bytesOf(held(*m_amp)), bytesOf(liveTuning()));
-        QCOMPARE(m_win->history().doneCount(), done + 1);
-    }
 }
 
 void tst_eqimportconsole::entryNeedsASynchronisedConsole()

@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -643,7 +644,12 @@ void tst_faultmatrix::runRow()
         for (QByteArray *b : {&live, &before, &after})
             b->replace(at, 4, QByteArray(4, '\0'));
     }
-    QVERIFY2(live == before || live == after, "the live image is neither as before nor as after");
+    // Or, where the console said it could not read back what the amplifier did and the offer to read it
+    // again was taken, the amplifier's own image, read whole.
+    const bool readAgain = std::any_of(dialogs::shown().cbegin(), dialogs::shown().cend(),
+                                       [](const auto &d) { return d.text == lang("sync.readBackFailed"); });
+    QVERIFY2(live == before || live == after || (readAgain && live == imageView(m_amp->image(), id)),
+             "the live image is neither as before nor as after");
     const QByteArray w5 = bytesOf(*liveW5Param());
     QVERIFY(w5 == bytesOf(prior.w5) || w5 == bytesOf(clean->w5));
 

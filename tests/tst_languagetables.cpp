@@ -24,6 +24,8 @@ private slots:
     void setLangMap_data();
     void setLangMap();
     void choicePersists();
+    void qtDialogsFollowTheLanguage_data();
+    void qtDialogsFollowTheLanguage();
     void freeFunctionAsksTheInstance();
 };
 
@@ -98,9 +100,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 344;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 344;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 288;
+    QTest::addRow("English") << int(LanguageTables::English) << 360;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 360;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 304;
 }
 
 void tst_languagetables::tableSizes()
@@ -439,6 +441,25 @@ void tst_languagetables::choicePersists()
     QCOMPARE(QSettings(kOrganisation, kApplication).value(kKey).toInt(), 1);
     LanguageTables restarted;
     QCOMPARE(restarted.getLangText("scene.title"), QStringLiteral("场景管理"));
+}
+
+// Qt's own words (a message box's buttons, the file chooser) come from Qt's translations, which the
+// set-up installs: they change with the console's language, and back to English.
+void tst_languagetables::qtDialogsFollowTheLanguage_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("cancel");
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << QStringLiteral("取消");
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << QStringLiteral("Отмена");
+    QTest::addRow("English again") << int(LanguageTables::English) << QStringLiteral("Cancel");
+}
+
+void tst_languagetables::qtDialogsFollowTheLanguage()
+{
+    QFETCH(int, type);
+    QFETCH(QString, cancel);
+    LanguageTables::instance().setLangMap(type);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
 }
 
 void tst_languagetables::freeFunctionAsksTheInstance()

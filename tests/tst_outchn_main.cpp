@@ -172,8 +172,8 @@ private slots:
     void inputBoxesPerSource();
     void inputBoxClick_data();
     void inputBoxClick();
-    void refreshRunsButtonHandlers_data();
-    void refreshRunsButtonHandlers();
+    void refreshOnlyShows_data();
+    void refreshOnlyShows();
     void updateInLevels_data();
     void updateInLevels();
     void unsafeValuesShownSafely_data();
@@ -539,24 +539,24 @@ void tst_outchn_main::inputBoxClick()
     }
 }
 
-void tst_outchn_main::refreshRunsButtonHandlers_data()
+// Showing a record only shows it: the toggles take its state without their handlers, which would store
+// the value a state stands for, copy the level block to a bridged partner and have it sent again.
+void tst_outchn_main::refreshOnlyShows_data()
 {
     QTest::addColumn<float>("phase");
     QTest::addColumn<float>("enable");
     QTest::addColumn<QString>("phaseText");
-    QTest::addColumn<int>("announced");
-    QTest::addRow("phase 180") << 180.0f << 1.0f << QString(QStringLiteral("180") + kDegree) << 1;
-    QTest::addRow("muted") << 0.0f << 0.0f << QString(QStringLiteral("0") + kDegree) << 1;
-    QTest::addRow("phase 180 and muted") << 180.0f << 0.0f << QString(QStringLiteral("180") + kDegree) << 2;
-    QTest::addRow("nothing changed") << 0.0f << 1.0f << QString(QStringLiteral("0") + kDegree) << 0;
+    QTest::addRow("phase 180") << 180.0f << 1.0f << QString(QStringLiteral("180") + kDegree);
+    QTest::addRow("muted") << 0.0f << 0.0f << QString(QStringLiteral("0") + kDegree);
+    QTest::addRow("phase 180 and muted") << 180.0f << 0.0f << QString(QStringLiteral("180") + kDegree);
+    QTest::addRow("nothing changed") << 0.0f << 1.0f << QString(QStringLiteral("0") + kDegree);
 }
 
-void tst_outchn_main::refreshRunsButtonHandlers()
+void tst_outchn_main::refreshOnlyShows()
 {
     QFETCH(float, phase);
     QFETCH(float, enable);
     QFETCH(QString, phaseText);
-    QFETCH(int, announced);
     const int ci = 7;
     auto strip = makeStrip(ci);
     record(ci).phase = phase;
@@ -570,13 +570,8 @@ void tst_outchn_main::refreshRunsButtonHandlers()
     QCOMPARE(strip->muteButton()->isChecked(), enable < 1);
     QCOMPARE(record(ci).phase, phase);
     QCOMPARE(record(ci).enable, enable);
-    QCOMPARE(spies.chnVol.count(), announced);
-    QCOMPARE(spies.channelChanged.count(), announced);
-    for (const QList<QVariant> &args : qAsConst(spies.chnVol))
-        QCOMPARE(args.at(0).toInt(), ci);
-    // Showing the same values again is no change.
-    strip->refresh();
-    QCOMPARE(spies.chnVol.count(), announced);
+    QCOMPARE(spies.chnVol.count(), 0);
+    QCOMPARE(spies.channelChanged.count(), 0);
 }
 
 void tst_outchn_main::updateInLevels_data()

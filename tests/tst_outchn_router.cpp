@@ -151,13 +151,13 @@ void tst_outchn_router::levelDrag_data()
     QTest::addColumn<bool>("written");
 
     QTest::addRow("high 4, drag to -12.7 reports -12") << int(SrcHighLevel) << 3 << QList<int>{-10, -64, -127}
-                                                       << int(SrcHighLevel) << -12.0f << "-12.7" << true;
+                                                       << int(SrcHighLevel) << -12.0f << "-12.0" << true;
     QTest::addRow("low 2, -0.5 reports plain 0")
-        << int(SrcLowLevel) << 1 << QList<int>{-5} << int(SrcLowLevel) << 0.0f << "-0.5" << true;
+        << int(SrcLowLevel) << 1 << QList<int>{-5} << int(SrcLowLevel) << 0.0f << "0.0" << true;
     QTest::addRow("bluetooth right, to the bottom")
         << int(SrcBluetooth) << 9 << QList<int>{-150, -400} << int(SrcBluetooth) << -40.0f << "-40.0" << true;
     QTest::addRow("optical left") << int(SrcOptical) << 10 << QList<int>{-33} << int(SrcOptical) << -3.0f
-                                  << "-3.3" << true;
+                                  << "-3.0" << true;
     QTest::addRow("source changed before the report: dropped")
         << int(SrcHighLevel) << 2 << QList<int>{-80} << int(SrcBluetooth) << -8.0f << "-8.0" << false;
 }
@@ -202,6 +202,8 @@ void tst_outchn_router::levelDrag()
     QCOMPARE(std::signbit(value), std::signbit(reported));
     QVERIFY(!cell->isPending());
     QCOMPARE(cell->edit()->text(), shown);
+    // The slider comes to rest on the whole level that went out.
+    QCOMPARE(cell->slider()->value(), qRound(reported * 10.0f));
 
     if (written) {
         *routerrows::rowLevel(&expected.scene.outchn[ci], row, source) = reported;
@@ -227,13 +229,14 @@ void tst_outchn_router::editKeysGoThroughTheWindow()
 
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(cell->edit(), Qt::Key_Down);
-    QCOMPARE(cell->edit()->text(), QString("-1.5"));
-    QCOMPARE(cell->slider()->value(), -15);
+    // Whole dB a key, as the amplifier takes them: each press moves what goes out.
+    QCOMPARE(cell->edit()->text(), QString("-3.0"));
+    QCOMPARE(cell->slider()->value(), -30);
 
     QVERIFY(reports.wait(kReportWaitMs));
     QCOMPARE(reports.count(), 1);
-    QCOMPARE(reports.at(0).at(1).toFloat(), -1.0f);
-    QCOMPARE(record(1).inLevels0[0], -1.0f);
+    QCOMPARE(reports.at(0).at(1).toFloat(), -3.0f);
+    QCOMPARE(record(1).inLevels0[0], -3.0f);
     QCOMPARE(announced.level.count(), 1);
     QCOMPARE(announced.level.at(0), (QList<QVariant>{1, 0}));
 }
@@ -245,8 +248,9 @@ void tst_outchn_router::typedLevel_data()
     QTest::addColumn<bool>("reports");
     QTest::addColumn<float>("reported");
 
+    // Cut toward 0 dB as it goes out: the box shows what the amplifier is sent.
     QTest::addRow("decimal comma") << "-12,5"
-                                   << "-12.5" << true << -12.0f;
+                                   << "-12.0" << true << -12.0f;
     QTest::addRow("letters refused") << "-1x5"
                                      << "-15.0" << true << -15.0f;
     QTest::addRow("below the range held to -40") << "-55"

@@ -172,10 +172,11 @@ void tst_soundvalues::fieldRules_data()
     unsound("mixer level +1 dB of the source playing",
             [=](tuningState &s) { *inLevelOf(&ch(s), SrcHighLevel, 5) = 1.0f; },
             {2, -1, SrcHighLevel, 5, "inLevels"});
-    // The other sources' mixers travel in presets only; the switches travel as bits of a mask.
-    unsound(
-        "mixer level of another source", [=](tuningState &s) { *inLevelOf(&ch(s), SrcBluetooth, 1) = 1.0f; },
-        {2, -1, SrcBluetooth, 1, "inLevels"}, false);
+    // Another source's mixer goes out too, behind a switch to its source; the switches travel as bits
+    // of a mask, so the word itself never does.
+    unsound("mixer level of another source",
+            [=](tuningState &s) { *inLevelOf(&ch(s), SrcBluetooth, 1) = 1.0f; },
+            {2, -1, SrcBluetooth, 1, "inLevels"});
     unsound(
         "mixer switch 2", [=](tuningState &s) { *inEnableOf(&ch(s), SrcPlayer, 0) = 2.0f; },
         {2, -1, SrcPlayer, 0, "inEnables"}, false);
@@ -217,7 +218,8 @@ void tst_soundvalues::fieldRules()
     if (expected.isEmpty() || !carried) {
         QCOMPARE(placesOf(unsound), QStringList());
         QCOMPARE(placesOf(soundvalues::commandProblems(commands)), QStringList());
-        QCOMPARE(commands.isEmpty(), !carried);
+        // Sound, or a word that goes out only as the mask bit it stands for: the change is sent.
+        QVERIFY(!commands.isEmpty());
         return;
     }
     QVERIFY(commands.isEmpty());

@@ -60,7 +60,6 @@ private slots:
     void menuFollowsTheHistory();
     void arrivalStartsANewHistory_data();
     void arrivalStartsANewHistory();
-    void failedSendKeepsTheStep_data();
     void failedSendKeepsTheStep();
     void abSendsOnlyTheDifferences();
     // Last: it leaves an A kept, which a new reading of the same model keeps too.
@@ -96,9 +95,12 @@ void tst_tuningconsole::undoRedoEachEditor_data()
 {
     QTest::addColumn<int>("channel"); // the channel the edit is on, selected before it as the edit selects it
     QTest::addColumn<bool>("ctrlY");  // redo with Ctrl+Y rather than Ctrl+Shift+Z
+    QTest::addColumn<editAction>("prepare"); // what the tuning holds before the edit, made with the editors
     QTest::addColumn<editAction>("edit");
-    auto row = [](const char *name, int channel, bool ctrlY, editAction edit) {
-        QTest::addRow("%s", name) << channel << ctrlY << edit;
+    QTest::addColumn<int>("steps"); // the history steps the edit makes
+    auto row = [](const char *name, int channel, bool ctrlY, editAction edit, int steps = 1,
+                  editAction prepare = editAction()) {
+        QTest::addRow("%s", name) << channel << ctrlY << prepare << edit << steps;
     };
     row("strip level", 2, false,
         [](ampform *w) { w->strip(2)->slot_level_db(chn(2).volOut == -12.5f ? -13.0f : -12.5f); });
@@ -151,15 +153,66 @@ void tst_tuningconsole::undoRedoEachEditor_data()
         QComboBox *box = w->topBar()->subSourceSelector();
         box->setCurrentIndex(otherIndex(box));
     });
+    // The mode belongs to the step: an undo shows the bands in the mode they were edited in.
+    row("EQ-mode switch", 0, true,
+        [](ampform *w) { w->eqModeButtons()->onclicked_slot(eqSet::ModeButton, QString()); });
+    // A bridged pair whose second channel holds another phase and mute than the first (as an amplifier
+    // or a file may have it): undoing an edit of the first shows the second as it was, and sends
+    // nothing besides what the engine lists.
+    const editAction otherPartner = [this](ampform *w) {
+        if (chn(9).phase == chn(8).phase)
+            w->strip(9)->phaseButton()->click();
+        if (chn(9).enable == chn(8).enable)
+            w->strip(9)->muteButton()->click();
+        endAction();
+        w->bridgeToggle(4)->setChecked(true);
+        w->slot_btlChange(4, true);
+        // The delay window shows the records as it opens.
+        w->delayWindow()->refresh();
+        later(kQuietMs);
+    };
+    row(
+        "bridged pair, partner at other values, phase", 8, false,
+        [](ampform *w) { w->strip(8)->phaseButton()->click(); }, 1, otherPartner);
+    row(
+        "bridged pair, partner at other values, mute", 8, true,
+        [](ampform *w) { w->strip(8)->muteButton()->click(); }, 1, otherPartner);
+    // Two controls of one band within half a second are two steps: the field names the step.
+    row(
+        "band switch, then its gain", 0, false,
+        [this](ampform *w) {
+            w->bandEditors()->slot_enableChanged(8, !(chn(0).peq[8].enable > 0));
+            endAction();
+            later(100);
+            w->bandEditors()->slot_gainChanged(8, chn(0).peq[8].gain == 2.5f ? 3.0f : 2.5f);
+        },
+        2);
+    row(
+        "crossover slope, then its family", 0, false,
+        [this](ampform *w) {
+            QComboBox *slopes = w->highPassEditor()->slopeList();
+            slopes->setCurrentIndex(slopes->currentIndex() == 4 ? 3 : 4);
+            endAction();
+            later(100);
+            QComboBox *families = w->highPassEditor()->familyList();
+            families->setCurrentIndex(otherIndex(families));
+        },
+        2);
 }
 
 void tst_tuningconsole::undoRedoEachEditor()
 {
     QFETCH(int, channel);
     QFETCH(bool, ctrlY);
+    QFETCH(editAction, prepare);
     QFETCH(editAction, edit);
+    QFETCH(int, steps);
+    if (prepare)
+        prepare(m_win);
     m_win->slot_channelchanged_outchn(channel);
+    endAction();
     const tuningState before = liveTuning();
+    const uint32_t modesBefore = m_win->shownTuning().graphicEq;
     QCOMPARE(bytesOf(held(*m_amp)), bytesOf(before));
     const QStringList shownBefore = shownState(m_win);
     const int done = m_win->history().doneCount();
@@ -167,9 +220,10 @@ void tst_tuningconsole::undoRedoEachEditor()
     edit(m_win);
     endAction();
     const tuningState after = liveTuning();
+    const uint32_t modesAfter = m_win->shownTuning().graphicEq;
     QVERIFY(!tuningDifferences(before, after, kBenchChannels).isEmpty());
     QCOMPARE(bytesOf(held(*m_amp)), bytesOf(after));
-    QCOMPARE(m_win->history().doneCount(), done + 1);
+    QCOMPARE(m_win->history().doneCount(), done + steps);
     QVERIFY(entry(menuindex::CmdUndo)->isEnabled());
     QVERIFY(!entry(menuindex::CmdRedo)->isEnabled());
     QCOMPARE(m_win->currentChannel(), channel);
@@ -178,24 +232,31 @@ void tst_tuningconsole::undoRedoEachEditor()
     // nothing of their own. Every view shows the tuning as it was.
     m_amp->clearWireLog();
     later(kQuietMs);
-    key(Qt::Key_Z);
-    QCOMPARE(sentCommands(*m_amp), expectedCommands(after, before));
+    for (int k = 0; k < steps; ++k)
+        key(Qt::Key_Z);
+    if (steps == 1)
+        QCOMPARE(sentCommands(*m_amp), expectedCommands(after, before));
     QCOMPARE(bytesOf(liveTuning()), bytesOf(before));
     QCOMPARE(bytesOf(held(*m_amp)), bytesOf(before));
+    QCOMPARE(m_win->shownTuning().graphicEq, modesBefore);
     const QStringList shownUndone = shownState(m_win);
     QVERIFY2(shownUndone == shownBefore, qPrintable(firstDifference(shownUndone, shownBefore)));
     QCOMPARE(m_win->history().doneCount(), done);
     QVERIFY(entry(menuindex::CmdRedo)->isEnabled());
 
     m_amp->clearWireLog();
-    if (ctrlY)
-        key(Qt::Key_Y);
-    else
-        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(sentCommands(*m_amp), expectedCommands(before, after));
+    for (int k = 0; k < steps; ++k) {
+        if (ctrlY)
+            key(Qt::Key_Y);
+        else
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    if (steps == 1)
+        QCOMPARE(sentCommands(*m_amp), expectedCommands(before, after));
     QCOMPARE(bytesOf(liveTuning()), bytesOf(after));
     QCOMPARE(bytesOf(held(*m_amp)), bytesOf(after));
-    QCOMPARE(m_win->history().doneCount(), done + 1);
+    QCOMPARE(m_win->shownTuning().graphicEq, modesAfter);
+    QCOMPARE(m_win->history().doneCount(), done + steps);
     QVERIFY(!entry(menuindex::CmdRedo)->isEnabled());
     // The views show what they show after the same image arrives (which starts a new history).
     const QStringList shownRedone = shownState(m_win);
@@ -370,7 +431,7 @@ void tst_tuningconsole::arrivalStartsANewHistory()
     QVERIFY(!entry(menuindex::CmdUndo)->isEnabled());
     QVERIFY(!entry(menuindex::CmdRedo)->isEnabled());
     // The new history starts from what arrived, the sub-output record included.
-    QCOMPARE(bytesOf(m_win->history().base()), bytesOf(liveTuning()));
+    QCOMPARE(bytesOf(m_win->history().base()), bytesOf(m_win->shownTuning()));
     m_amp->clearWireLog();
     key(Qt::Key_Z);
     QVERIFY(sentCommands(*m_amp).isEmpty());
@@ -378,16 +439,10 @@ void tst_tuningconsole::arrivalStartsANewHistory()
         sim::seedDemoTuning(*m_amp); // the bench's tuning again for the tests after
 }
 
-void tst_tuningconsole::failedSendKeepsTheStep_data()
-{
-    QTest::addColumn<bool>("pulled"); // the cable pulled, or the amplifier refusing the second command
-    QTest::addRow("cable pulled") << true;
-    QTest::addRow("refused half-way") << false;
-}
-
+// The cable pulled: nothing reaches the amplifier, so the screen and the step stay as they were. A list
+// the amplifier takes only in part is in tst_tuningfaults.
 void tst_tuningconsole::failedSendKeepsTheStep()
 {
-    QFETCH(bool, pulled);
     linkX[4] = linkX[6] = 2;
     const tuningState before = liveTuning();
     later(kQuietMs);
@@ -399,10 +454,7 @@ void tst_tuningconsole::failedSendKeepsTheStep()
     const QStringList shownAfter = shownState(m_win);
     const int done = m_win->history().doneCount();
 
-    if (pulled)
-        m_amp->unplug();
-    else
-        m_amp->injectFault(Fault::NoReply, 1, CmdCode_OutChnVol);
+    m_amp->unplug();
     m_win->service()->usbApi()->setReplyLimits(kShortReplyMs, kShortReplyMs);
     key(Qt::Key_Z);
     m_win->service()->usbApi()->setReplyLimits(kReplyMs, kReplyMs);
@@ -415,13 +467,6 @@ void tst_tuningconsole::failedSendKeepsTheStep()
     QCOMPARE(m_win->history().doneCount(), done);
     QVERIFY(m_win->history().canUndo());
     QVERIFY(entry(menuindex::CmdUndo)->isEnabled());
-    if (!pulled) {
-        // Once the amplifier takes commands again, the same undo goes through.
-        m_amp->clearFaults();
-        key(Qt::Key_Z);
-        QCOMPARE(bytesOf(liveTuning()), bytesOf(before));
-        QCOMPARE(bytesOf(held(*m_amp)), bytesOf(before));
-    }
 }
 
 void tst_tuningconsole::abSendsOnlyTheDifferences()

@@ -168,11 +168,20 @@ bool subTakesPart(const tuningState &a, const tuningState &b)
     return subInfoSendable(a.w5) && subInfoSendable(b.w5);
 }
 
+// The sources whose mixers a command can reach on a model: every one it offers, and the one played.
+QVector<int> reachable(uint32_t model, int played)
+{
+    QVector<int> sources = inputSourcesOf(model);
+    if (!sources.contains(played))
+        sources.append(played);
+    return sources;
+}
+
 // Everything a parameter command sets, written out here field by field, apart from the engine: the
 // input source, the master volume, per channel below `channels` the level record, the speaker
-// position, the filters and the mixer of `source` (flags as the device stores them, levels where the
-// source has a level address), and the sub-output words the command carries.
-QByteArray settable(const tuningState &s, int channels, int source, bool sub)
+// position, the filters and the mixer of each of `sources` (flags as the device stores them, levels
+// where the source has a level address), and the sub-output words the command carries.
+QByteArray settable(const tuningState &s, int channels, const QVector<int> &sources, bool sub)
 {
     const tvam_sys &y = s.param.sys;
     QByteArray out = bytesOf(y.inSrc) + bytesOf(y.vol_input) + bytesOf(y.vol_output) + bytesOf(y.on_input) +
@@ -183,10 +192,12 @@ QByteArray settable(const tuningState &s, int channels, int source, bool sub)
                bytesOf(c.eq_bypass);
         out += bytesOf(c.channelNameId) + bytesOf(c.channelNameExt) + bytesOf(c.hpf) + bytesOf(c.lpf) +
                bytesOf(c.peq);
-        for (int i = 0; i < sourceInputCount(source); ++i) {
-            out += char(*inEnableOf(&c, source, i) > 0);
-            if (source != SrcPlayer)
-                out += bytesOf(*inLevelOf(&c, source, i));
+        for (int source : sources) {
+            for (int i = 0; i < sourceInputCount(source); ++i) {
+                out += char(*inEnableOf(&c, source, i) > 0);
+                if (source != SrcPlayer)
+                    out += bytesOf(*inLevelOf(&c, source, i));
+            }
         }
     }
     if (sub)
@@ -195,8 +206,8 @@ QByteArray settable(const tuningState &s, int channels, int source, bool sub)
     return out;
 }
 
-// Everything no parameter command may touch when the wanted tuning plays `source`.
-QByteArray untouchable(const tuningState &s, int channels, int source)
+// Everything no parameter command may touch when the mixers of `sources` can be reached.
+QByteArray untouchable(const tuningState &s, int channels, const QVector<int> &sources)
 {
     const tvam_sys &y = s.param.sys;
     QByteArray out = bytesOf(y.sysReserved) + bytesOf(y.sceneIndex) + bytesOf(y.sceneMask) +
@@ -209,10 +220,11 @@ QByteArray untouchable(const tuningState &s, int channels, int source)
         }
         out += bytesOf(c.chnReserved);
         for (int src = 0; src < kSourceCount; ++src) {
+            const bool reached = sources.contains(src);
             for (int i = 0; i < sourceInputCount(src); ++i) {
-                if (src != source)
+                if (!reached)
                     out += bytesOf(*inEnableOf(&c, src, i));
-                if (src != source || src == SrcPlayer)
+                if (!reached || src == SrcPlayer)
                     out += bytesOf(*inLevelOf(&c, src, i));
             }
         }
@@ -290,11 +302,12 @@ void tst_tuningengine::randomPairsReachTheWantedTuning()
         QCOMPARE(rig.amp->requestCount(), commands.size());
 
         const tuningState after = held(*rig.amp);
-        const int source = second.param.sys.inSrc;
+        // Every source's mixer: the ones not played went out each behind a switch to its source.
+        const QVector<int> sources = reachable(model, second.param.sys.inSrc);
         const bool sub = subTakesPart(first, second);
-        QVERIFY2(settable(after, channels, source, sub) == settable(second, channels, source, sub),
+        QVERIFY2(settable(after, channels, sources, sub) == settable(second, channels, sources, sub),
                  qPrintable(QStringLiteral("pair %1").arg(pair)));
-        QVERIFY2(untouchable(after, channels, source) == untouchable(first, channels, source),
+        QVERIFY2(untouchable(after, channels, sources) == untouchable(first, channels, sources),
                  qPrintable(QStringLiteral("pair %1").arg(pair)));
         // The console's own account of the amplifier afterwards is the amplifier's.
         tuningState expected = first;
@@ -303,7 +316,7 @@ void tst_tuningengine::randomPairsReachTheWantedTuning()
         QVERIFY(tuningDifferences(after, second, channels).isEmpty());
         if (commands.isEmpty()) {
             ++equalPairs;
-            QCOMPARE(settable(first, channels, source, sub), settable(second, channels, source, sub));
+            QCOMPARE(settable(first, channels, sources, sub), settable(second, channels, sources, sub));
         }
     }
     // Some pairs agree in everything settable; they must have sent nothing (checked above).
@@ -314,7 +327,7 @@ void tst_tuningengine::whatGoesOut_data()
 {
     QTest::addColumn<tuningChange>("change");
     QTest::addColumn<QVector<uint32_t>>("codes");
-    QTest::addColumn<QVector<int>>("channels"); // Data[0] of each command, -1 where it is no channel
+    QTest::addColumn<QVector<int>>("channels"); // Data[0] of each command, -1 where it is not looked at
     using change = tuningChange;
     QTest::addRow("nothing") << change([](tuningState &) {}) << QVector<uint32_t>{} << QVector<int>{};
     QTest::addRow("source before the mixer it addresses") << change([](tuningState &s) {
@@ -342,9 +355,26 @@ void tst_tuningengine::whatGoesOut_data()
         *inEnableOf(&s.param.scene.outchn[0], SrcPlayer, 1) = 1.0f;
     }) << QVector<uint32_t>{CmdCode_InSource, CmdCode_InEnables}
                                                    << QVector<int>{-1, 0};
+    // The amplifier takes a mixer only for the source it plays: select it, send, and come back.
     QTest::addRow("mixer of another source")
         << change([](tuningState &s) { *inLevelOf(&s.param.scene.outchn[0], SrcLowLevel, 3) = -12.0f; })
-        << QVector<uint32_t>{} << QVector<int>{};
+        << QVector<uint32_t>{CmdCode_InSource, CmdCode_InLevel, CmdCode_InSource}
+        << QVector<int>{SrcLowLevel, 0, SrcHighLevel};
+    // The played source first (no switch), then the others, ending on the wanted one.
+    QTest::addRow("mixers of the old, another and the new source")
+        << change([](tuningState &s) {
+               s.param.sys.inSrc = SrcOptical;
+               *inEnableOf(&s.param.scene.outchn[2], SrcHighLevel, 5) = 1.0f;
+               *inLevelOf(&s.param.scene.outchn[3], SrcBluetooth, 1) = -6.0f;
+               *inLevelOf(&s.param.scene.outchn[4], SrcOptical, 0) = -9.0f;
+           })
+        << QVector<uint32_t>{CmdCode_InEnables, CmdCode_InSource, CmdCode_InLevel, CmdCode_InSource,
+                             CmdCode_InLevel}
+        << QVector<int>{2, SrcBluetooth, 3, SrcOptical, 4};
+    QTest::addRow("mixer of a source the model lacks") << change([](tuningState &s) {
+        s.param.sys.modelId = 0x4800A331; // high, low and bluetooth only
+        *inLevelOf(&s.param.scene.outchn[0], SrcOptical, 1) = -12.0f;
+    }) << QVector<uint32_t>{} << QVector<int>{};
     QTest::addRow("channel past the model") << change([](tuningState &s) {
         s.param.scene.outchn[10].volOut = -20.0f;
         s.param.scene.outchn[11].peq[0].gain = 3.0f;
@@ -381,8 +411,10 @@ void tst_tuningengine::whatGoesOut()
     tuningState from = startingTuning(0x6A00A332);
     tuningState to = from;
     change(to);
+    from.param.sys.modelId = to.param.sys.modelId;
     const QVector<paramCommand> commands = tuningCommands(from, to, kModelChannels);
     QCOMPARE(commands.size(), codes.size());
+    // Data[0] is the channel, or the source an InSource selects.
     for (int i = 0; i < commands.size(); ++i) {
         QCOMPARE(commands[i].code, codes[i]);
         if (channels[i] >= 0)
@@ -406,11 +438,23 @@ void tst_tuningengine::sendingStopsAtTheFirstRefusal()
     QCOMPARE(commands.size(), 4);
     rig.amp->injectFault(Fault::NoReply, 2, CmdCode_OutChnVol);
     rig.amp->clearWireLog();
-    QCOMPARE(rig.svc->sendCommands(commands), 2);
+    bool unsure = false;
+    QCOMPARE(rig.svc->sendCommands(commands, &unsure), 2);
     // The third was lost on its way; the fourth never went.
     QCOMPARE(rig.amp->requestCount(CmdCode_OutChnVol), 3);
     QCOMPARE(rig.amp->image().scene.outchn[1].volOut, -11.0f);
     QCOMPARE(rig.amp->image().scene.outchn[2].volOut, first.param.scene.outchn[2].volOut);
+    // The engine tells what the amplifier holds after the two it took.
+    tuningState reached = first;
+    applyTuning(&reached, second, 10, 2);
+    QCOMPARE(bytesOf(reached), bytesOf(held(*rig.amp)));
+    // It reached a device that is still there and no answer came: it may have been carried out.
+    QVERIFY(unsure);
+
+    // One that never reached the device cannot have been carried out.
+    rig.amp->injectFault(Fault::FailedWrite, 0, CmdCode_OutChnVol);
+    QCOMPARE(rig.svc->sendCommands(tuningCommands(reached, second, 10), &unsure), 0);
+    QVERIFY(!unsure);
 }
 
 void tst_tuningengine::nothingGoesOutBeforeAnImage()

@@ -34,12 +34,12 @@ void tst_tuningjson::floatsReadBack_data()
 void tst_tuningjson::floatsReadBack()
 {
     QFETCH(uint, bits);
-    tuningState dumped;
-    std::memset(&dumped, 0, sizeof(dumped));
+    tuningState dumped{};
     std::memcpy(&dumped.param.scene.outchn[7].peq[30].gain, &bits, sizeof(bits));
     std::memcpy(&dumped.w5.reserved9[2], &bits, sizeof(bits));
     tuningState back;
-    std::memset(&back, 0xA5, sizeof(back));
+    std::memset(&back.param, 0xA5, sizeof(back.param));
+    std::memset(&back.w5, 0xA5, sizeof(back.w5));
     QString why;
     QVERIFY2(tuningjson::overlayText(tuningjson::toText(dumped), &back, &why), qPrintable(why));
     QVERIFY(std::memcmp(&back, &dumped, sizeof(tuningState)) == 0);
@@ -59,8 +59,7 @@ void tst_tuningjson::numbersBeyondFloats()
 {
     QFETCH(QByteArray, number);
     QFETCH(bool, read);
-    tuningState state;
-    std::memset(&state, 0, sizeof(state));
+    tuningState state{};
     QString why;
     const QByteArray text =
         R"({"format": "sorvanti-tuning", "formatVersion": 1, "scene": {"outchn": [{"volOut": )" + number +

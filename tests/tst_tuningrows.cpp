@@ -14,11 +14,14 @@ namespace {
 
 constexpr int kChannels = 10;
 
+constexpr uint32_t kModel = 0x6A00A332; // every source, a sub output
+
 tuningState defaults()
 {
     tuningState s;
     initDefaultParam(&s.param);
     initDefaultW5Param(&s.w5);
+    s.param.sys.modelId = kModel;
     s.w5.present = 1;
     s.w5.tag = kW5Tag;
     return s;
@@ -43,6 +46,8 @@ class tst_tuningrows : public sorvantiTestCase {
 private slots:
     void rows_data();
     void rows();
+    void unitsInEachLanguage_data();
+    void unitsInEachLanguage();
 };
 
 void tst_tuningrows::rows_data()
@@ -71,36 +76,61 @@ void tst_tuningrows::rows_data()
                s.param.scene.outchn[3].phase = 0.0f;
                a.param.scene.outchn[3].phase = 180.0f;
            })
-        << QStringList{QStringLiteral("4|Delay|0.25 ms|1.5 ms"),
-                       QStringLiteral("4|Phase|0%1|180%1").arg(degree)};
-    QTest::addRow("crossover slope") << rowCase([](tuningState &s, tuningState &a) {
-        s.param.scene.outchn[0].hpf = paramfilter{2.0f, 80.0f, kXoverGain, familyCode(0), kHpfType};
-        a.param.scene.outchn[0].hpf = s.param.scene.outchn[0].hpf;
-        a.param.scene.outchn[0].hpf.enable = 4.0f;
-    }) << QStringList{QStringLiteral("1|High-pass|80 Hz, 12 dB/oct, Butter_W|80 Hz, 24 dB/oct, Butter_W")};
+        << QStringList{QStringLiteral("4 (NOTUSED)|Delay|0.25 ms|1.5 ms"),
+                       QStringLiteral("4 (NOTUSED)|Phase|0%1|180%1").arg(degree)};
+    QTest::addRow("crossover slope")
+        << rowCase([](tuningState &s, tuningState &a) {
+               s.param.scene.outchn[0].hpf = paramfilter{2.0f, 80.0f, kXoverGain, familyCode(0), kHpfType};
+               a.param.scene.outchn[0].hpf = s.param.scene.outchn[0].hpf;
+               a.param.scene.outchn[0].hpf.enable = 4.0f;
+           })
+        << QStringList{
+               QStringLiteral("1 (NOTUSED)|High-pass|80 Hz, 12 dB/oct, Butter_W|80 Hz, 24 dB/oct, Butter_W")};
     QTest::addRow("crossover off") << rowCase([](tuningState &s, tuningState &a) {
         s.param.scene.outchn[1].lpf = paramfilter{2.0f, 5000.0f, kXoverGain, familyCode(2), kLpfType};
         a.param.scene.outchn[1].lpf = s.param.scene.outchn[1].lpf;
         a.param.scene.outchn[1].lpf.enable = 0.0f;
-    }) << QStringList{QStringLiteral("2|Low-pass|5000 Hz, 12 dB/oct, Linkw-Rilay|5000 Hz, off")};
+    }) << QStringList{QStringLiteral("2 (NOTUSED)|Low-pass|5000 Hz, 12 dB/oct, Linkw-Rilay|5000 Hz, off")};
     QTest::addRow("band") << rowCase([](tuningState &s, tuningState &a) {
         s.param.scene.outchn[9].peq[30] = paramfilter{1.0f, 16000.0f, -3.5f, 2.0f, 0.0f};
         a.param.scene.outchn[9].peq[30] = paramfilter{0.0f, 16000.0f, 1.0f, 2.0f, 0.0f};
-    }) << QStringList{QStringLiteral("10|Band 31|16000 Hz, -3.5 dB, Q 2, on|16000 Hz, 1 dB, Q 2, off")};
+    })
+                          << QStringList{QStringLiteral(
+                                 "10 (NOTUSED)|Band 31|16000 Hz, -3.5 dB, Q 2, on|16000 Hz, 1 dB, Q 2, off")};
     // A word no control shows still differs: the row gives every word rather than two equal texts.
     QTest::addRow("band alike on screen") << rowCase([](tuningState &s, tuningState &a) {
         s.param.scene.outchn[0].peq[0] = paramfilter{1.0f, 100.0f, 0.0f, 1.0f, 0.0f};
         a.param.scene.outchn[0].peq[0] = paramfilter{1.0f, 100.0f, 0.0f, 1.0f, 3.0f};
-    }) << QStringList{QStringLiteral("1|Band 1|1 / 100 / 0 / 1 / 0|1 / 100 / 0 / 1 / 3")};
-    QTest::addRow("mixer of the screen's source") << rowCase([](tuningState &s, tuningState &a) {
-        s.param.sys.inSrc = a.param.sys.inSrc = SrcHighLevel;
-        *inEnableOf(&s.param.scene.outchn[5], SrcHighLevel, 2) = 1.0f;
-        *inEnableOf(&a.param.scene.outchn[5], SrcHighLevel, 2) = 0.0f;
-        *inLevelOf(&s.param.scene.outchn[5], SrcHighLevel, 6) = -6.0f;
-        *inLevelOf(&a.param.scene.outchn[5], SrcHighLevel, 6) = 0.0f;
-    }) << QStringList{QStringLiteral("6|Input 3 on|on|off"), QStringLiteral("6|Input 7 level|-6 dB|0 dB")};
+    }) << QStringList{QStringLiteral("1 (NOTUSED)|Band 1|1 / 100 / 0 / 1 / 0|1 / 100 / 0 / 1 / 3")};
+    QTest::addRow("mixer of the screen's source")
+        << rowCase([](tuningState &s, tuningState &a) {
+               s.param.sys.inSrc = a.param.sys.inSrc = SrcHighLevel;
+               *inEnableOf(&s.param.scene.outchn[5], SrcHighLevel, 2) = 1.0f;
+               *inEnableOf(&a.param.scene.outchn[5], SrcHighLevel, 2) = 0.0f;
+               *inLevelOf(&s.param.scene.outchn[5], SrcHighLevel, 6) = -6.0f;
+               *inLevelOf(&a.param.scene.outchn[5], SrcHighLevel, 6) = 0.0f;
+           })
+        << QStringList{QStringLiteral("6 (NOTUSED)|High In input 3 on|on|off"),
+                       QStringLiteral("6 (NOTUSED)|High In input 7 level|-6 dB|0 dB")};
+    // Every source keeps its own mixer, which plays when the source is picked; the switches on the way
+    // to it are how it is sent, not rows of their own.
     QTest::addRow("mixer of another source") << rowCase([](tuningState &s, tuningState &a) {
         s.param.sys.inSrc = a.param.sys.inSrc = SrcHighLevel;
+        *inLevelOf(&s.param.scene.outchn[5], SrcOptical, 1) = -40.0f;
+        *inLevelOf(&a.param.scene.outchn[5], SrcOptical, 1) = -46.0f;
+        s.param.scene.outchn[5].channelNameId = a.param.scene.outchn[5].channelNameId = 3;
+    }) << QStringList{QStringLiteral("6 (FL TW)|Optical input 2 level|-40 dB|-46 dB")};
+    QTest::addRow("mixer of the source the amplifier plays, screen on another")
+        << rowCase([](tuningState &s, tuningState &a) {
+               s.param.sys.inSrc = SrcBluetooth;
+               a.param.sys.inSrc = SrcHighLevel;
+               *inEnableOf(&s.param.scene.outchn[0], SrcHighLevel, 0) = 1.0f;
+               *inEnableOf(&a.param.scene.outchn[0], SrcHighLevel, 0) = 0.0f;
+           })
+        << QStringList{QStringLiteral("1 (NOTUSED)|High In input 1 on|on|off"),
+                       QStringLiteral("System|Input source|BlueTooth|High In")};
+    QTest::addRow("mixer of a source the model lacks") << rowCase([](tuningState &s, tuningState &a) {
+        s.param.sys.modelId = a.param.sys.modelId = 0x4800A331; // no optical input
         *inLevelOf(&a.param.scene.outchn[5], SrcOptical, 1) -= 6.0f;
     }) << QStringList();
     QTest::addRow("channel past the model")
@@ -136,6 +166,41 @@ void tst_tuningrows::rows()
     QCOMPARE(rows, expected);
     // A row for every record the engine would send, and nothing when it would send nothing.
     QCOMPARE(rows.isEmpty(), tuningCommands(amp, screen, kChannels).isEmpty());
+}
+
+// The units are written as each language writes them, as every other text of the window.
+void tst_tuningrows::unitsInEachLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("delayRow");
+    QTest::addColumn<QString>("slopeRow");
+    QTest::addRow("English") << int(LanguageTables::English) << QStringLiteral("Delay|0.25 ms|1.5 ms")
+                             << QStringLiteral("80 Hz, 12 dB/oct, Butter_W");
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << QStringLiteral("延时|0.25 毫秒|1.5 毫秒")
+                             << QStringLiteral("80 Hz, 12 dB/倍频程, Butter_W");
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << QStringLiteral("Задержка|0.25 мс|1.5 мс")
+                             << QStringLiteral("80 Гц, 12 дБ/окт, Butter_W");
+}
+
+void tst_tuningrows::unitsInEachLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, delayRow);
+    QFETCH(QString, slopeRow);
+    LanguageTables::instance().setLangMap(language);
+    tuningState screen = defaults();
+    tuningState amp = defaults();
+    screen.param.scene.outchn[3].delay = 0.25f;
+    amp.param.scene.outchn[3].delay = 1.5f;
+    screen.param.scene.outchn[0].hpf = paramfilter{2.0f, 80.0f, kXoverGain, familyCode(0), kHpfType};
+    amp.param.scene.outchn[0].hpf = screen.param.scene.outchn[0].hpf;
+    amp.param.scene.outchn[0].hpf.enable = 4.0f;
+    const QVector<checkRow> rows = checkRows(screen, amp, kChannels);
+    LanguageTables::instance().setLangMap(LanguageTables::English);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(QStringList({rows[1].field, rows[1].screen, rows[1].amplifier}).join(QLatin1Char('|')),
+             delayRow);
+    QCOMPARE(rows[0].screen, slopeRow);
 }
 
 SORVANTI_TEST_MAIN(tst_tuningrows)

@@ -531,6 +531,11 @@ void tst_virtualamp::refusals_data()
     row("high-pass with the low-pass index", whole, CmdCode_Hpf, {0, 32}, "filter index 32, not 31");
     row("low-pass with the high-pass index", whole, CmdCode_Lpf, {0, 31}, "filter index 31, not 32");
     row("input source 5", whole, CmdCode_InSource, {5}, "input source 5 out of range");
+    // The image starts on the high-level source: another source's mixer waits until it is selected.
+    row("mix level of a source not selected", whole, CmdCode_InLevel, {0, 0, 8, 0, 0, 2},
+        "a mixer of source 2 while source 0 is selected");
+    row("mix switches of a source not selected", pairs, CmdCode_InEnables, {3, 0x30, 0, 0, 0, 1},
+        "a mixer of source 1 while source 0 is selected");
     row("chunk of four words", whole, CmdCode_AllParam_Read, {0, 4}, "chunk word count 4");
     row("chunk offset inside a chunk", whole, CmdCode_AllParam_Read, {4, 8}, "not a chunk of the 12004-byte");
     row("chunk past the whole image", whole, CmdCode_AllParam_Read, {3008, 8},

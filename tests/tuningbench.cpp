@@ -179,7 +179,8 @@ void tuningBench::benchAfterTest()
     m_amp->setProductId(kPidWholeImage);
     if (!m_amp->isPlugged())
         m_amp->plug();
-    if (failed || moved || !m_win->topBar()->isSynchronised() ||
+    // A console unsure of the amplifier reads it again, as its indicator offers.
+    if (failed || moved || !m_win->topBar()->isSynchronised() || m_win->historyOff() ||
         bytesOf(m_amp->image()) != bytesOf(*liveParam()) ||
         bytesOf(m_amp->w5Param()) != bytesOf(*liveW5Param()))
         resync();

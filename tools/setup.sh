@@ -14,9 +14,10 @@ esac
 cd "$(dirname "$0")/.."
 
 # Build tools, Qt 5, hidapi, and the fonts the console draws with (an Arial-compatible family and a
-# CJK family for the Chinese captions), so it looks the same on every Linux machine.
+# CJK family for the Chinese captions), so it looks the same on every Linux machine. Qt's own
+# translations let its dialogs (the file chooser, message-box buttons) speak Chinese and Russian too.
 # Xvfb (with xauth) gives the benchmarks a real X server to measure the console on.
-packages=(build-essential cmake ninja-build pkg-config qtbase5-dev libhidapi-dev
+packages=(build-essential cmake ninja-build pkg-config qtbase5-dev libhidapi-dev qttranslations5-l10n
     fonts-liberation2 fonts-wqy-microhei xvfb xauth)
 # The test run also builds everything with clang's sanitizers and libFuzzer.
 [ "$mode" = test ] && packages+=(clang libclang-rt-dev)

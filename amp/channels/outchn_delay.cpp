@@ -281,15 +281,12 @@ void outchn_delay_out::refresh()
     m_cells[MsColumn]->setValue(delay);
     m_cells[CmColumn]->setValue(delayDistanceCm(delay));
     m_slider->setValue(delaySliderPosition(delay));
-    // A change of the spin box runs the phase handler even here, and the handler stores what the box
-    // shows. A phase the box cannot show as it is (no number, outside 0..180, a fraction) is therefore
-    // shown without the handler, so the record keeps what the amplifier or the file holds.
-    const int phase = shownPhase(m_chn->phase);
-    if (float(phase) == m_chn->phase) {
-        m_phase->setValue(phase);
-    } else {
+    // Shown without the phase handler: it would store what the box shows (a phase the box cannot show
+    // as it is, no number or a fraction, would be lost) and copy it to a bridged partner and send it,
+    // while a refresh only shows.
+    {
         const QSignalBlocker blocker(m_phase);
-        m_phase->setValue(phase);
+        m_phase->setValue(shownPhase(m_chn->phase));
     }
     m_updating = false;
 }

@@ -47,15 +47,11 @@ QStringList inputNames(const char *prefix)
     return names;
 }
 
-// A toggle's handler stores the value its new state stands for. Where the record holds another value
-// (a phase the delay window set between 0 and 180, a damaged flag), the state is shown without the
-// handler, so that showing never writes the record back.
-void showChecked(QPushButton *button, bool checked, bool handlerStoresSame)
+// Showing a record only shows it: the button's handler would store the value its state stands for and
+// copy the level block to a bridged partner, so a refresh from a tuning (an undo, an A/B switch, a
+// phase the delay window set) would rewrite the partner and send the block again.
+void showChecked(QPushButton *button, bool checked)
 {
-    if (handlerStoresSame) {
-        button->setChecked(checked);
-        return;
-    }
     const QSignalBlocker block(button);
     button->setChecked(checked);
 }
@@ -399,13 +395,10 @@ void outchn_main::refresh()
     applyInputBoxFont();
 
     if (m_param) {
-        // Each step below only shows; a check state change runs the button's own handler, which stores
-        // the same value again and announces it, as a click would (see showChecked for other values).
+        // Each step below only shows; nothing is stored or announced.
         m_volume->setValue(m_param->volOut);
-        const bool muted = m_param->enable < kFlagOn;
-        showChecked(m_btMute, muted, m_param->enable == (muted ? kFlagOff : kFlagOn));
-        const bool inverted = m_param->phase > kPhaseNormal;
-        showChecked(m_btPhase, inverted, m_param->phase == (inverted ? kPhaseInverted : kPhaseNormal));
+        showChecked(m_btMute, m_param->enable < kFlagOn);
+        showChecked(m_btPhase, m_param->phase > kPhaseNormal);
         m_btPhase->setText(QString::number(double(shownPhase(m_param->phase))) + kDegree);
         m_delay->setText(delayText(m_param->delay));
     }

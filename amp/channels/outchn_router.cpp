@@ -29,7 +29,11 @@ using namespace routerrows;
 
 namespace {
 
-constexpr double kEditStep = 0.5;
+// The amplifier takes a mix level in whole dB (the cell cuts toward 0 dB before it reports), so the box
+// steps whole dB and shows what goes out; it still writes one decimal, as a level that came from a file
+// or the amplifier may hold a fraction and is shown as it is.
+constexpr double kEditStep = 1.0;
+constexpr double kEditTextStep = 0.1;
 
 QStringList speakerNames()
 {
@@ -49,6 +53,7 @@ outchn_router_out_inlevel::outchn_router_out_inlevel(int index, QWidget *parent)
 {
     m_edit->setIndex(index);
     m_edit->setStep(kEditStep);
+    m_edit->setTextStep(kEditTextStep);
     m_edit->setRange(kLevelMin, kLevelMax);
     // Without it a decimal comma or a typo would read as 0 dB, the loudest mix, and switch the input on.
     makeNumberCell(m_edit);
@@ -65,6 +70,7 @@ outchn_router_out_inlevel::outchn_router_out_inlevel(int index, QWidget *parent)
 
     connect(&m_window, &QTimer::timeout, this, &outchn_router_out_inlevel::reportPending);
     connect(m_slider, &QSlider::valueChanged, this, &outchn_router_out_inlevel::slot_valuechanged_slider);
+    connect(m_slider, &QSlider::sliderReleased, this, &outchn_router_out_inlevel::showReported);
     connect(m_edit, &filterinput_lineedit::valuechanged_wheel, this,
             &outchn_router_out_inlevel::slot_valuechanged_wheel);
     setValue(m_minimum);
@@ -102,10 +108,11 @@ void outchn_router_out_inlevel::slot_valuechanged_slider(int value)
 {
     if (m_updating)
         return;
-    m_value = float(value) / kSliderTicksPerDb;
-    m_edit->setValue(m_value);
-    // Integer division truncates toward zero, so -0.x dB reports a plain 0, never -0.
+    // Integer division truncates toward zero, so -0.x dB reports a plain 0, never -0. The box shows
+    // that whole level, the one the report will carry, rather than the tenth the hand is at.
     m_pending = float(value / kSliderTicksPerDb);
+    m_value = m_pending;
+    m_edit->setValue(m_value);
     if (!m_window.isActive())
         m_window.start();
 }
@@ -115,8 +122,10 @@ void outchn_router_out_inlevel::slot_valuechanged_wheel()
     const double typed = m_edit->value();
     if (std::isnan(typed))
         return;
-    const float value = qBound(m_minimum, float(typed), m_maximum);
+    // Cut toward 0 dB as a report is: "-12,5" is -12 dB on the amplifier, so the box says -12.0.
+    const float value = qBound(m_minimum, float(std::trunc(typed)) + 0.0f, m_maximum);
     m_value = value;
+    m_edit->setValue(value);
     // The slider's own change runs the slider path, which opens the pending-value window.
     m_slider->setValue(qRound(value * kSliderTicksPerDb));
 }
@@ -124,6 +133,18 @@ void outchn_router_out_inlevel::slot_valuechanged_wheel()
 void outchn_router_out_inlevel::reportPending()
 {
     emit valueChanged(m_index, m_pending);
+    if (!m_slider->isSliderDown())
+        showReported();
+}
+
+void outchn_router_out_inlevel::showReported()
+{
+    // The slider comes to rest on the whole level that went out, not on the tenth between two.
+    if (m_window.isActive())
+        return;
+    m_updating = true;
+    m_slider->setValue(qRound(m_pending * kSliderTicksPerDb));
+    m_updating = false;
 }
 
 void outchn_router_out_inlevel::resizeEvent(QResizeEvent *event)

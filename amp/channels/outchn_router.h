@@ -23,7 +23,8 @@ class filterinput_lineedit;
 class mLabel;
 
 // One level cell: a numeric box and a slider in tenths of a dB. A drag is reported at most once per
-// pending-value window, in whole dB, with the position reached when the window ends.
+// pending-value window, in whole dB, with the position reached when the window ends; the box shows that
+// whole level all along, and the slider settles on it, so the cell shows what the amplifier is sent.
 class outchn_router_out_inlevel : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +60,8 @@ protected:
 
 private:
     void reportPending();
+    // Puts the slider on the level last reported, once no drag or report is under way.
+    void showReported();
 
     int m_index;
     float m_minimum;

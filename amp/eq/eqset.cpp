@@ -102,6 +102,14 @@ void eqSet::setBypassShown(bool on)
     applyBypassStyle();
 }
 
+void eqSet::setModeShown(bool graphic)
+{
+    m_mode = graphic;
+    const QSignalBlocker block(m_buttons[ModeButton]);
+    m_buttons[ModeButton]->setChecked(graphic);
+    applyModeCaption();
+}
+
 void eqSet::retranslate()
 {
     const QSignalBlocker mode(m_buttons[ModeButton]);

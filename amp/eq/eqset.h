@@ -33,6 +33,8 @@ public:
 
     // Shows a channel's bypass word without announcing it.
     void setBypassShown(bool on);
+    // Shows the mode (true: graphic) without announcing it: the switch it stands for moves bands.
+    void setModeShown(bool graphic);
     // Captions again from the current language; states and looks stay.
     void retranslate();
 

@@ -423,8 +423,14 @@ void mScenesManager::recallSelected()
     const int n = m_selected;
     // The slot becomes the current one only once the amplifier has recalled it: a failed recall leaves
     // the console on the preset it was showing.
-    if (!m_com->RecallPreset(n))
+    bool recalled = false;
+    if (!m_com->RecallPreset(n, &recalled)) {
+        // Recalled but not read: the amplifier plays the slot, the screen still shows the old preset and
+        // keeps it, whole, until the amplifier is read again.
+        if (recalled)
+            emit amplifierNotRead();
         return;
+    }
     liveParam()->sys.sceneIndex = n;
     emit paramChanged(m_com->buffer());
 }

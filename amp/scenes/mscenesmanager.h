@@ -69,6 +69,9 @@ public:
 signals:
     void sceneChanged(tvam_scene *scene);
     void paramChanged(tvam_param *param);
+    // The amplifier changed what it plays (it recalled a slot) but reading that back failed: the screen
+    // may no longer show what it plays.
+    void amplifierNotRead();
 
 public slots:
     void slot_onclose(int i, QString title);

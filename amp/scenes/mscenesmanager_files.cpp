@@ -100,10 +100,14 @@ void mScenesManager::loadFileIntoSelected()
     tvam_param *live = liveParam();
     live->scene = scene;
     // Recalling the slot after a failed write would bring back what the slot held before.
+    bool recalled = false;
+    bool read = true;
     if (usbConnected() && writeSelected())
-        m_com->RecallPreset(m_selected);
+        read = m_com->RecallPreset(m_selected, &recalled);
     m_announced = live->scene;
     emit sceneChanged(&m_announced);
+    if (recalled && !read)
+        emit amplifierNotRead();
 }
 
 void mScenesManager::saveAll()

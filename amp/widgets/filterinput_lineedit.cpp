@@ -1,5 +1,6 @@
 #include "widgets/filterinput_lineedit.h"
 
+#include "widgets/historykeys.h"
 #include "widgets/stepformat.h"
 
 #include <QFocusEvent>
@@ -38,6 +39,15 @@ void filterinput_lineedit::setStep(double step)
         return;
     }
     m_step = step;
+}
+
+void filterinput_lineedit::setTextStep(double step)
+{
+    if (!std::isfinite(step) || step <= 0.0) {
+        qDebug("filterinput_lineedit[%d]: text step %f refused", m_index, step);
+        return;
+    }
+    m_textStep = step;
 }
 
 void filterinput_lineedit::setRange(double minimum, double maximum)
@@ -80,7 +90,7 @@ bool filterinput_lineedit::setValue(double x)
         qDebug("filterinput_lineedit[%d]: value %f refused, keeping \"%s\"", m_index, x, qPrintable(text()));
         return false;
     }
-    setText(stepText(x, m_step));
+    setText(stepText(x, m_textStep > 0.0 ? m_textStep : m_step));
     // Also when the text was already there: a typed "1000" committed as "1000" changes no text, and the
     // box must still know that this, not what it showed before, is its value now.
     m_shownText = text();
@@ -114,8 +124,20 @@ void filterinput_lineedit::wheelEvent(QWheelEvent *event)
     emit valuechanged_wheel();
 }
 
+bool filterinput_lineedit::event(QEvent *event)
+{
+    if (historykeys::passShortcutOverride(event))
+        return true;
+    return QLineEdit::event(event);
+}
+
 void filterinput_lineedit::keyPressEvent(QKeyEvent *event)
 {
+    // Where no console shortcut takes them, the keys still never undo the box's text.
+    if (historykeys::isHistoryKey(event)) {
+        event->ignore();
+        return;
+    }
     if (!m_keysEnabled) {
         event->accept();
         return;

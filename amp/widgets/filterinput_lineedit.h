@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QString>
 
+class QEvent;
 class QFocusEvent;
 class QKeyEvent;
 class QWheelEvent;
@@ -27,6 +28,9 @@ public:
     // A step must be finite and positive; anything else is refused (logged) and the step kept.
     void setStep(double step);
     double step() const { return m_step; }
+    // The box writes its numbers with the decimals of this step; the step itself when none is set (a
+    // box that steps whole numbers may still have to show a fraction its record holds).
+    void setTextStep(double step);
     void setIndex(int index) { m_index = index; }
     int index() const { return m_index; }
     // Bounds may be infinite (no limit on that side); NaN is refused (logged) and the range kept.
@@ -67,6 +71,8 @@ signals:
     void keyPress_return(int idx);
 
 protected:
+    // Undo and redo belong to the console, not to the box's text (widgets/historykeys.h).
+    bool event(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -77,6 +83,7 @@ private:
     void rememberShownText(const QString &text);
 
     double m_step = 1.0;
+    double m_textStep = 0.0; // 0: the step's own decimals
     int m_index = 0;
     // Unlimited until the owner sets its range, which every owner does before use.
     double m_minimum;

@@ -1,6 +1,7 @@
 #include "widgets/mvolume_numdb.h"
 
 #include "layoutscale.h"
+#include "widgets/historykeys.h"
 #include "widgets/mvolume_knob.h"
 #include "widgets/numbercell.h"
 #include "widgets/stepformat.h"
@@ -108,8 +109,19 @@ void mVolume_numdb_lineedit::wheelEvent(QWheelEvent *event)
     emit returnPressed();
 }
 
+bool mVolume_numdb_lineedit::event(QEvent *event)
+{
+    if (historykeys::passShortcutOverride(event))
+        return true;
+    return QLineEdit::event(event);
+}
+
 void mVolume_numdb_lineedit::keyPressEvent(QKeyEvent *event)
 {
+    if (historykeys::isHistoryKey(event)) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Up:
         setValue(value() + m_step);

@@ -33,6 +33,8 @@ signals:
     void focusIn();
 
 protected:
+    // Undo and redo belong to the console, not to the box's text (widgets/historykeys.h).
+    bool event(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

@@ -94,8 +94,10 @@ bool selectTransferSlot(dspctrlservice *svc, int n)
 
 } // namespace
 
-bool mScenesManager_com::RecallPreset(int n)
+bool mScenesManager_com::RecallPreset(int n, bool *recalled)
 {
+    if (recalled)
+        *recalled = false;
     dspctrlservice *svc = serviceForSlot(n);
     if (!svc)
         return false;
@@ -107,6 +109,8 @@ bool mScenesManager_com::RecallPreset(int n)
         qDebug("SetSceneTransIdx Failed!!! idx=%d", n);
         return false;
     }
+    if (recalled)
+        *recalled = true;
     dspctrlservice::WaitMs(kPresetSettleMs);
     if (svc->UsbPid() == kPidChannelPairs)
         return readPairs(svc, n);

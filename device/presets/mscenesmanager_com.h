@@ -23,7 +23,9 @@ public:
 
     // Every procedure first waits up to 3 s for a connection, returns false for a slot outside 0..9,
     // and stops at the first failed command. A failed read leaves the buffer as it was.
-    bool RecallPreset(int n);
+    // `recalled` (when given) tells whether the amplifier took the recall itself: a false return with it
+    // set means the amplifier now plays the slot but what it holds could not be read back.
+    bool RecallPreset(int n, bool *recalled = nullptr);
     bool ReadPresetToBuffer(int n);
     // `scene` ends up holding what a channel-pair amplifier echoed back.
     bool WritePreset(int n, tvam_scene *scene);

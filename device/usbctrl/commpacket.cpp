@@ -159,10 +159,15 @@ ParamPayload payloadMainVolume(const tvam_param &p)
 
 ParamPayload payloadInEnables(const tvam_param &p, int ci)
 {
+    return payloadInEnables(p, ci, p.sys.inSrc);
+}
+
+ParamPayload payloadInEnables(const tvam_param &p, int ci, int source)
+{
     ParamPayload pl = payload(24);
     pl.words[0] = uint32_t(ci);
-    pl.words[1] = inEnablesMask(channel(p, ci), p.sys.inSrc);
-    pl.words[5] = uint32_t(p.sys.inSrc);
+    pl.words[1] = inEnablesMask(channel(p, ci), source);
+    pl.words[5] = uint32_t(source);
     return pl;
 }
 
@@ -189,12 +194,17 @@ InLevelAddress inLevelAddress(const tvam_outchn &chn, int source, int routerInpu
 
 ParamPayload payloadInLevel(const tvam_param &p, int ci, int routerInput)
 {
+    return payloadInLevel(p, ci, routerInput, p.sys.inSrc);
+}
+
+ParamPayload payloadInLevel(const tvam_param &p, int ci, int routerInput, int source)
+{
     ParamPayload pl = payload(24);
-    const InLevelAddress a = inLevelAddress(channel(p, ci), p.sys.inSrc, routerInput);
+    const InLevelAddress a = inLevelAddress(channel(p, ci), source, routerInput);
     pl.words[0] = uint32_t(ci);
     pl.words[2] = uint32_t(a.index);
     pl.words[3] = bitsOf(a.level);
-    pl.words[5] = uint32_t(p.sys.inSrc);
+    pl.words[5] = uint32_t(source);
     return pl;
 }
 
@@ -228,8 +238,13 @@ ParamPayload payloadOutChnVol(const tvam_param &p, int ci)
 
 ParamPayload payloadInSource(const tvam_param &p)
 {
+    return payloadInSource(p.sys.inSrc);
+}
+
+ParamPayload payloadInSource(int source)
+{
     ParamPayload pl = payload(4);
-    pl.words[0] = uint32_t(p.sys.inSrc);
+    pl.words[0] = uint32_t(source);
     return pl;
 }
 

@@ -130,11 +130,16 @@ uint32_t inEnablesMask(const tvam_outchn &chn, int source);
 ParamPayload payloadMainVolume(const tvam_param &p);
 ParamPayload payloadInEnables(const tvam_param &p, int ci);
 ParamPayload payloadInLevel(const tvam_param &p, int ci, int routerInput);
+// The same for the mixer of `source`, whichever source the image selects: the amplifier takes them only
+// while that source is selected, so the caller selects it first.
+ParamPayload payloadInEnables(const tvam_param &p, int ci, int source);
+ParamPayload payloadInLevel(const tvam_param &p, int ci, int routerInput, int source);
 ParamPayload payloadPeqBand(const tvam_param &p, int ci, int band);
 ParamPayload payloadHpf(const tvam_param &p, int ci, int fi);
 ParamPayload payloadLpf(const tvam_param &p, int ci, int fi);
 ParamPayload payloadOutChnVol(const tvam_param &p, int ci);
 ParamPayload payloadInSource(const tvam_param &p);
+ParamPayload payloadInSource(int source);
 ParamPayload payloadChannelNameId(const tvam_param &p, int ci);
 ParamPayload payloadSubInfo(const tvam_w5param &w5);
 bool subInfoSendable(const tvam_w5param &w5);

@@ -100,11 +100,16 @@ public:
     // Sends the commands in order and stops at the first one the amplifier does not take; returns how
     // many it took. Like every parameter command, nothing goes out before the image has come from a
     // device; nor while a block transfer runs, whose chunks the commands would interleave.
-    int sendCommands(const QVector<paramCommand> &commands);
+    // `unsure` (when given) tells whether the command the list stopped at may have been carried out all
+    // the same: it reached an amplifier that is still there, but no good answer came back (a lost or
+    // garbled reply). It is false when the list went whole, or the command never reached the device.
+    int sendCommands(const QVector<paramCommand> &commands, bool *unsure = nullptr);
     // Reads the amplifier's image and sub-output record the way a synchronisation does, with the bar
     // showing progress, and hands them to the caller alone: nobody is told of an arriving image, so the
     // live image and the scene window's buffer stay as they are. A channel-pair amplifier gives its
-    // current preset slot. A record that cannot be read is left empty (nothing to compare or send).
+    // current preset slot; the words its transfer does not carry (the scene's reserved word) are the
+    // live image's, as a synchronisation keeps them. A record that cannot be read is left empty
+    // (nothing to compare or send).
     bool readTuning(tuningState *dst);
 
     // The fraction of the bar that is filled: the transfer's progress for whole-image devices, the

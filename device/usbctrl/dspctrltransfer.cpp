@@ -258,6 +258,8 @@ bool dspctrlservice::dspSync()
                 return false;
             }
         }
+        // The pairs carry every channel but not the scene's reserved word: the console's own stands.
+        m_recvImage.scene.sceneReserved = liveParam()->scene.sceneReserved;
     }
     emit updateSceneParams(&m_recvImage);
     if (RequestW5Param(liveW5Param()))

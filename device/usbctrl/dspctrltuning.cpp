@@ -7,8 +7,10 @@
 
 #include <cstring>
 
-int dspctrlservice::sendCommands(const QVector<paramCommand> &commands)
+int dspctrlservice::sendCommands(const QVector<paramCommand> &commands, bool *unsure)
 {
+    if (unsure)
+        *unsure = false;
     if (commands.isEmpty())
         return 0;
     if (liveParam()->sys.Version == 0 || blockRefused("sendCommands"))
@@ -17,6 +19,11 @@ int dspctrlservice::sendCommands(const QVector<paramCommand> &commands)
     for (const paramCommand &c : commands) {
         if (!sendParam(c.code, c.payload)) {
             qDebug("sendCommands: %x refused after %d of %d", c.code, sent, int(commands.size()));
+            // A request the device received and then answered wrongly, or not at all, may have been
+            // carried out: nobody can tell from here.
+            // So may one the transport has queued to go later.
+            if (unsure)
+                *unsure = (m_usb.lastRequestWritten() && m_usb.IsConnected()) || m_usb.pendingCount() > 0;
             break;
         }
         ++sent;
@@ -28,12 +35,14 @@ bool dspctrlservice::readTuning(tuningState *dst)
 {
     if (!m_connected || blockRefused("readTuning"))
         return false;
-    tuningState read;
-    std::memset(&read, 0, sizeof(read));
+    tuningState read{};
     if (UsbPid() == kPidWholeImage) {
         if (!RequestAllParam(&read.param))
             return false;
     } else {
+        // The channel-pair transfer carries the system block and the channels, never the scene's
+        // reserved word: what the console holds there stands, as a synchronisation keeps it.
+        read.param.scene.sceneReserved = liveParam()->scene.sceneReserved;
         m_rate->start(kSyncSysAndPairsBytes);
         if (!ReadSysParam(&read.param.sys) || read.param.sys.modelId == 0) {
             m_rate->clear();

@@ -1,6 +1,7 @@
 #include "usbctrl/tuningengine.h"
 
 #include "tuning/soundvalues.h"
+#include "usbctrl/deviceinfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,29 +39,103 @@ int clampedChannels(int channels)
     return std::clamp(channels, 0, kChannelCount);
 }
 
-void channelDifferences(QVector<tuningUnit> &out, const tvam_outchn &h, const tvam_outchn &w, int ci,
-                        int source)
+// The mixer of `source` in one channel: the enables as one mask, the levels one by one where the source
+// has a level address.
+void mixDifferences(QVector<tuningUnit> &out, const tvam_outchn &h, const tvam_outchn &w, int ci, int source)
 {
-    if (bytesDiffer(&h, &w, kLevelRecordBytes))
-        out.append({tuningUnitKind::OutChnVol, ci, 0});
-    if (h.channelNameId != w.channelNameId || h.channelNameExt != w.channelNameExt)
-        out.append({tuningUnitKind::ChannelName, ci, 0});
-    if (bytesDiffer(&h.hpf, &w.hpf, sizeof(paramfilter)))
-        out.append({tuningUnitKind::Hpf, ci, 0});
-    if (bytesDiffer(&h.lpf, &w.lpf, sizeof(paramfilter)))
-        out.append({tuningUnitKind::Lpf, ci, 0});
-    for (int b = 0; b < kPeqBands; ++b) {
-        if (bytesDiffer(&h.peq[b], &w.peq[b], sizeof(paramfilter)))
-            out.append({tuningUnitKind::PeqBand, ci, b});
-    }
     // The device stores a flag as 1 or 0 from the mask bit: flags that give the same mask agree.
     if (inEnablesMask(h, source) != inEnablesMask(w, source))
-        out.append({tuningUnitKind::InEnables, ci, 0});
+        out.append({tuningUnitKind::InEnables, ci, 0, source});
     for (int i = 0; i < sourceInputCount(source); ++i) {
         const int routerInput = levelRouterInput(source, i);
         if (routerInput >= 0 &&
             bytesDiffer(inLevelOf(&h, source, i), inLevelOf(&w, source, i), sizeof(float)))
-            out.append({tuningUnitKind::InLevel, ci, routerInput});
+            out.append({tuningUnitKind::InLevel, ci, routerInput, source});
+    }
+}
+
+void channelDifferences(QVector<tuningUnit> &out, const tvam_outchn &h, const tvam_outchn &w, int ci,
+                        int source)
+{
+    if (bytesDiffer(&h, &w, kLevelRecordBytes))
+        out.append({tuningUnitKind::OutChnVol, ci, 0, -1});
+    if (h.channelNameId != w.channelNameId || h.channelNameExt != w.channelNameExt)
+        out.append({tuningUnitKind::ChannelName, ci, 0, -1});
+    if (bytesDiffer(&h.hpf, &w.hpf, sizeof(paramfilter)))
+        out.append({tuningUnitKind::Hpf, ci, 0, -1});
+    if (bytesDiffer(&h.lpf, &w.lpf, sizeof(paramfilter)))
+        out.append({tuningUnitKind::Lpf, ci, 0, -1});
+    for (int b = 0; b < kPeqBands; ++b) {
+        if (bytesDiffer(&h.peq[b], &w.peq[b], sizeof(paramfilter)))
+            out.append({tuningUnitKind::PeqBand, ci, b, -1});
+    }
+    mixDifferences(out, h, w, ci, source);
+}
+
+// The sources whose mixers go out before the wanted one, in the order they are selected: the one the
+// amplifier plays first, since it needs no switch, then the others.
+QVector<int> detourSources(const tuningState &held, const tuningState &wanted)
+{
+    const int playing = held.param.sys.inSrc;
+    const int target = wanted.param.sys.inSrc;
+    QVector<int> sources = mixSources(held.param.sys.modelId, target);
+    sources.removeAll(target);
+    if (sources.removeAll(playing) > 0)
+        sources.prepend(playing);
+    return sources;
+}
+
+// What one command does to the tuning the amplifier holds.
+void applyUnit(tuningState *t, const tuningState &wanted, const tuningUnit &u)
+{
+    tvam_param &p = t->param;
+    const tvam_param &w = wanted.param;
+    switch (u.kind) {
+    case tuningUnitKind::InSource:
+        p.sys.inSrc = u.source;
+        return;
+    case tuningUnitKind::MainVolume:
+        std::memcpy(&p.sys.vol_input, &w.sys.vol_input, kMainVolumeBytes);
+        return;
+    case tuningUnitKind::SubInfo:
+        std::memcpy(reinterpret_cast<uint8_t *>(&t->w5) + kSubInfoOffset, subInfoBytes(wanted.w5),
+                    kSubInfoBytes);
+        return;
+    default:
+        break;
+    }
+    tvam_outchn &c = p.scene.outchn[u.channel];
+    const tvam_outchn &wc = w.scene.outchn[u.channel];
+    switch (u.kind) {
+    case tuningUnitKind::OutChnVol:
+        std::memcpy(&c, &wc, kLevelRecordBytes);
+        break;
+    case tuningUnitKind::ChannelName:
+        c.channelNameId = wc.channelNameId;
+        c.channelNameExt = wc.channelNameExt;
+        break;
+    case tuningUnitKind::Hpf:
+        c.hpf = wc.hpf;
+        break;
+    case tuningUnitKind::Lpf:
+        c.lpf = wc.lpf;
+        break;
+    case tuningUnitKind::PeqBand:
+        c.peq[u.index] = wc.peq[u.index];
+        break;
+    case tuningUnitKind::InEnables:
+        // The device writes every flag of the source from the mask, as exactly 1 or 0.
+        for (int i = 0; i < sourceInputCount(u.source); ++i)
+            *inEnableOf(&c, u.source, i) = *inEnableOf(&wc, u.source, i) > 0 ? 1.0f : 0.0f;
+        break;
+    case tuningUnitKind::InLevel:
+        for (int i = 0; i < sourceInputCount(u.source); ++i) {
+            if (levelRouterInput(u.source, i) == u.index)
+                *inLevelOf(&c, u.source, i) = *inLevelOf(&wc, u.source, i);
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -91,20 +166,46 @@ int levelRouterInput(int source, int input)
     }
 }
 
+QVector<int> mixSources(uint32_t modelId, int wantedSource)
+{
+    QVector<int> sources = inputSourcesOf(modelId);
+    if (!sources.contains(wantedSource))
+        sources.append(wantedSource);
+    // A model the console does not know lists nothing; only the source it is told to play is safe.
+    if (sources.size() == 1)
+        return sources;
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
 QVector<tuningUnit> tuningDifferences(const tuningState &held, const tuningState &wanted, int channels)
 {
     QVector<tuningUnit> out;
     const tvam_sys &hs = held.param.sys;
     const tvam_sys &ws = wanted.param.sys;
-    if (hs.inSrc != ws.inSrc)
-        out.append({tuningUnitKind::InSource, -1, 0});
+    const int n = clampedChannels(channels);
+    int selected = hs.inSrc;
+    for (int source : detourSources(held, wanted)) {
+        QVector<tuningUnit> mix;
+        for (int ci = 0; ci < n; ++ci)
+            mixDifferences(mix, held.param.scene.outchn[ci], wanted.param.scene.outchn[ci], ci, source);
+        if (mix.isEmpty())
+            continue;
+        if (selected != source) {
+            out.append({tuningUnitKind::InSource, -1, 0, source});
+            selected = source;
+        }
+        out += mix;
+    }
+    if (selected != ws.inSrc)
+        out.append({tuningUnitKind::InSource, -1, 0, ws.inSrc});
     if (bytesDiffer(&hs.vol_input, &ws.vol_input, kMainVolumeBytes))
-        out.append({tuningUnitKind::MainVolume, -1, 0});
-    for (int ci = 0; ci < clampedChannels(channels); ++ci)
+        out.append({tuningUnitKind::MainVolume, -1, 0, -1});
+    for (int ci = 0; ci < n; ++ci)
         channelDifferences(out, held.param.scene.outchn[ci], wanted.param.scene.outchn[ci], ci, ws.inSrc);
     if (subInfoTakesPart(held, wanted) &&
         bytesDiffer(subInfoBytes(held.w5), subInfoBytes(wanted.w5), kSubInfoBytes))
-        out.append({tuningUnitKind::SubInfo, -1, 0});
+        out.append({tuningUnitKind::SubInfo, -1, 0, -1});
     return out;
 }
 
@@ -113,7 +214,7 @@ paramCommand commandFor(const tuningUnit &unit, const tuningState &wanted)
     const tvam_param &p = wanted.param;
     switch (unit.kind) {
     case tuningUnitKind::InSource:
-        return {CmdCode_InSource, payloadInSource(p)};
+        return {CmdCode_InSource, payloadInSource(unit.source)};
     case tuningUnitKind::MainVolume:
         return {CmdCode_MainVolume, payloadMainVolume(p)};
     case tuningUnitKind::OutChnVol:
@@ -127,9 +228,9 @@ paramCommand commandFor(const tuningUnit &unit, const tuningState &wanted)
     case tuningUnitKind::PeqBand:
         return {CmdCode_PeqBand, payloadPeqBand(p, unit.channel, unit.index)};
     case tuningUnitKind::InEnables:
-        return {CmdCode_InEnables, payloadInEnables(p, unit.channel)};
+        return {CmdCode_InEnables, payloadInEnables(p, unit.channel, unit.source)};
     case tuningUnitKind::InLevel:
-        return {CmdCode_InLevel, payloadInLevel(p, unit.channel, unit.index)};
+        return {CmdCode_InLevel, payloadInLevel(p, unit.channel, unit.index, unit.source)};
     case tuningUnitKind::SubInfo:
         break;
     }
@@ -156,33 +257,10 @@ QVector<paramCommand> tuningCommands(const tuningState &held, const tuningState 
     return tuningCommands(held, wanted, channels, nullptr);
 }
 
-void applyTuning(tuningState *target, const tuningState &wanted, int channels)
+void applyTuning(tuningState *target, const tuningState &wanted, int channels, int taken)
 {
-    tvam_sys &ts = target->param.sys;
-    const tvam_sys &ws = wanted.param.sys;
-    const bool subInfo = subInfoTakesPart(*target, wanted);
-    ts.inSrc = ws.inSrc;
-    std::memcpy(&ts.vol_input, &ws.vol_input, kMainVolumeBytes);
-    const int source = ws.inSrc;
-    for (int ci = 0; ci < clampedChannels(channels); ++ci) {
-        tvam_outchn &t = target->param.scene.outchn[ci];
-        const tvam_outchn &w = wanted.param.scene.outchn[ci];
-        std::memcpy(&t, &w, kLevelRecordBytes);
-        t.channelNameId = w.channelNameId;
-        t.channelNameExt = w.channelNameExt;
-        t.hpf = w.hpf;
-        t.lpf = w.lpf;
-        std::copy(std::begin(w.peq), std::end(w.peq), std::begin(t.peq));
-        // The device writes every flag of the source from the mask, as exactly 1 or 0.
-        const bool flags = inEnablesMask(t, source) != inEnablesMask(w, source);
-        for (int i = 0; i < sourceInputCount(source); ++i) {
-            if (flags)
-                *inEnableOf(&t, source, i) = *inEnableOf(&w, source, i) > 0 ? 1.0f : 0.0f;
-            if (levelRouterInput(source, i) >= 0)
-                *inLevelOf(&t, source, i) = *inLevelOf(&w, source, i);
-        }
-    }
-    if (subInfo)
-        std::memcpy(reinterpret_cast<uint8_t *>(&target->w5) + kSubInfoOffset, subInfoBytes(wanted.w5),
-                    kSubInfoBytes);
+    const QVector<tuningUnit> units = tuningDifferences(*target, wanted, channels);
+    const int count = taken < 0 ? int(units.size()) : std::min(taken, int(units.size()));
+    for (int k = 0; k < count; ++k)
+        applyUnit(target, wanted, units[k]);
 }

@@ -1,5 +1,15 @@
 #include "usbctrl/tuninghistory.h"
 
+namespace {
+
+// Whether anything a step keeps differs: what a command sets, or how the bands are shown.
+bool differs(const tuningState &a, const tuningState &b, int channels)
+{
+    return a.graphicEq != b.graphicEq || !tuningDifferences(a, b, channels).isEmpty();
+}
+
+} // namespace
+
 tuningHistory::tuningHistory()
 {
     initDefaultParam(&m_base.param);
@@ -23,7 +33,7 @@ void tuningHistory::rebase(const tuningState &current)
 
 bool tuningHistory::noteEdit(const QString &key, const tuningState &now, int channels, qint64 nowMs)
 {
-    if (tuningDifferences(m_base, now, channels).isEmpty())
+    if (!differs(m_base, now, channels))
         return false;
     if (m_open) {
         step &last = m_steps.back();
@@ -56,7 +66,7 @@ void tuningHistory::closeStep()
     m_open = false;
     // A drag that came back to where it started leaves nothing to undo.
     const step &last = m_steps.back();
-    if (tuningDifferences(last.before, last.after, last.channels).isEmpty()) {
+    if (!differs(last.before, last.after, last.channels)) {
         m_steps.pop_back();
         m_done = int(m_steps.size());
     }

@@ -33,7 +33,7 @@ public:
     // joins the open step within the same batch, or when it comes from the step's control (`key`)
     // less than 500 ms after the step's last edit; otherwise it closes that step and opens another,
     // dropping the steps undone before it and, past 200, the oldest. An edit that changed nothing a
-    // command can set is no edit. Returns whether it was recorded.
+    // command can set, nor how the bands are shown, is no edit. Returns whether it was recorded.
     bool noteEdit(const QString &key, const tuningState &now, int channels, qint64 nowMs);
     // The user action the batch stood for is over: the next edit starts a batch of its own.
     void endBatch() { m_batch = false; }

@@ -30,6 +30,7 @@ class eqwin;
 class mBTL;
 class mHlpf;
 class mScenesManager;
+class mScenesManager_com;
 class mVolume;
 class menuindex;
 class outchn_delay;
@@ -69,11 +70,20 @@ public:
     mBTL *bridgeToggle(int k) const { return m_btl[size_t(k)]; }
     mVolume *masterVolume() const { return m_masterVolume; }
     QPushButton *muteButton() const { return m_mute; }
-    outchn_router *routerWindow() const { return m_router; }
-    outchn_delay *delayWindow() const { return m_delay; }
-    mScenesManager *sceneManager() const { return m_scenes; }
-    upgrade_firmware *firmwareWindow() const { return m_firmware; }
-    AboutForm *aboutDialog() const { return m_about; }
+    // The secondary windows are built the first time something needs them (most sessions never open
+    // some of them, and the router alone took a sixth of the start-up), then kept, owned by this window.
+    // A window built late shows what one built at start-up would: the current channel, model, language
+    // and lock; until then whatever would only have refreshed it is skipped.
+    outchn_router *routerWindow();
+    outchn_delay *delayWindow();
+    mScenesManager *sceneManager();
+    upgrade_firmware *firmwareWindow();
+    AboutForm *aboutDialog();
+    // The secondary windows built so far; asking for one of them by its accessor builds it.
+    QList<QWidget *> builtWindows() const;
+    // The scene window's buffer exists from the start: it follows every image the amplifier sends,
+    // whether the window was ever opened or not.
+    mScenesManager_com *sceneBuffer() const { return m_sceneBuffer; }
     // The top bar's control service, the program's one.
     dspctrlservice *service() const;
     // What the close command does last: by default it ends the event loop with the code, so that the
@@ -89,7 +99,7 @@ public:
     const tuningHistory &history() const { return m_history; }
     bool abKept() const { return m_abKept; }
     bool onSideA() const { return m_onA; }
-    tuningcheck *checkWindow() const { return m_check; }
+    tuningcheck *checkWindow();
     // The history's clock in milliseconds; tests set their own.
     void setHistoryClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
@@ -166,7 +176,8 @@ private:
     ampform();
     void createEditors();
     void createStrips();
-    void createWindows();
+    // Their place and size on the current layout scale; a window not built yet takes it when it is.
+    void placeWindows();
     void connectEditors();
 
     void selectChannelFromStrip(int ci);
@@ -232,6 +243,7 @@ private:
     upgrade_firmware *m_firmware = nullptr;
     mScenesManager *m_scenes = nullptr;
     AboutForm *m_about = nullptr;
+    mScenesManager_com *m_sceneBuffer = nullptr;
     int m_current = -1;
     LanguageTables *m_lang = nullptr;
     bool m_debugMode = false;

@@ -18,7 +18,7 @@ void ampform::slot_checkAmplifier()
     m_history.closeStep();
     if (!readAmplifier())
         return;
-    m_check->setWindowModality(Qt::ApplicationModal);
+    checkWindow()->setWindowModality(Qt::ApplicationModal);
     m_check->show();
     m_check->raise();
 }
@@ -34,7 +34,7 @@ bool ampform::readAmplifier()
     m_checkRead = read;
     // A channel-pair amplifier gave the channels of its current preset slot.
     const int slot = service()->UsbPid() == kPidChannelPairs ? read.param.sys.sceneIndex : -1;
-    m_check->showRows(checkRows(liveTuning(), read, outputCount()), slot);
+    checkWindow()->showRows(checkRows(liveTuning(), read, outputCount()), slot);
     return true;
 }
 
@@ -58,7 +58,7 @@ void ampform::slot_checkTake()
     if (m_checkRead.w5.present != 0)
         *liveW5Param() = m_checkRead.w5;
     // The scene the amplifier was last known to hold is now this one.
-    m_scenes->com()->slot_updateSceneParams(&image);
+    m_sceneBuffer->slot_updateSceneParams(&image);
     imageArrived(&image);
     m_topBar->slot_updateSubInfo();
     readAmplifier();

@@ -106,7 +106,7 @@ void ampform::startHistory()
 
 bool ampform::tuningBusy() const
 {
-    return m_locked || service()->blockTransferRunning() || m_scenes->isBusy();
+    return m_locked || service()->blockTransferRunning() || (m_scenes && m_scenes->isBusy());
 }
 
 void ampform::updateTuningCommands()

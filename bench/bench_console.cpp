@@ -2,6 +2,8 @@
 // first painted main window, resident memory once synchronised, and CPU use of the idle, synchronised
 // console with all its 10 ms schedules running. Usage: bench_console [idle seconds, default 30].
 // The budgets are checked by run_all.sh over several runs; this program reports one.
+// `bench_console --until-painted` stops at the first painted main window, so a profiler
+// (valgrind --tool=callgrind) sees the start-up alone.
 
 #include "ampform.h"
 #include "console.h"
@@ -98,8 +100,16 @@ int main(int argc, char *argv[])
     win->show();
     QElapsedTimer clock;
     clock.start();
-    while ((painted.atMs < 0 || !win->topBar()->isSynchronised()) && clock.elapsed() < 30000)
+    const bool startUpOnly = argc > 1 && QByteArray(argv[1]) == "--until-painted";
+    while ((painted.atMs < 0 || !win->topBar()->isSynchronised()) && clock.elapsed() < 30000) {
         app.processEvents(QEventLoop::AllEvents, 20);
+        if (startUpOnly && painted.atMs >= 0) {
+            std::printf("process start to first painted main window: %.0f ms\n", painted.atMs);
+            std::printf("CPU time to first painted main window: %.0f ms\n", painted.cpuAt * 1000);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+    }
     if (!win->topBar()->isSynchronised()) {
         std::fprintf(stderr, "the console did not synchronise\n");
         return 1;

@@ -105,11 +105,11 @@ int percentOf(double fraction)
 
 } // namespace
 
-mScenesManager::mScenesManager()
+mScenesManager::mScenesManager(mScenesManager_com *sceneBuffer)
     : MoveableWidget(kTitleRowHeight), m_titleBar(new QLabel(this)), m_frame(new QWidget(this)),
       m_title(new mLabel(this)), m_close(new mLabel(this)), m_current(new QLabel(this)),
       m_selectedLabel(new QLabel(this)), m_status(new QLabel(this)), m_progress(new QProgressBar(this)),
-      m_com(new mScenesManager_com(this)), m_progressTimer(this)
+      m_com(sceneBuffer ? sceneBuffer : new mScenesManager_com(this)), m_progressTimer(this)
 {
     styleWindowChrome(this, {m_titleBar, m_frame, m_title, m_close});
     connect(m_close, &mLabel::onclicked, this, &mScenesManager::slot_onclose);

@@ -10,6 +10,7 @@
 #include "widgets/mlabel.h"
 #include "widgets/notchwheel.h"
 #include "widgets/numbercell.h"
+#include "widgets/restyle.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -551,7 +552,7 @@ void outchn_router::applyRowStripes()
 {
     const int s = liveParam()->sys.inSrc;
     for (int row = 0; row < kRows; ++row)
-        m_stripes[row]->setStyleSheet(rowLit(row, s) ? kStripeLight : kStripeDark);
+        restyle(m_stripes[row], rowLit(row, s) ? kStripeLight : kStripeDark);
     if (s == SrcHighLevel || s == SrcLowLevel)
         setInputHeaders();
 }

@@ -82,7 +82,7 @@ QComboBox *newList(QWidget *parent)
     auto *list = new QComboBox(parent);
     // The default popup delegate ignores the item rules of the style sheet; the styled one follows them.
     list->setItemDelegate(new QStyledItemDelegate(list));
-    list->setStyleSheet(listStyle(kListPoints));
+    // The look comes with the first size (resizeEvent): its text size depends on the list's width.
     // Each change is sent: a touchpad's small turn must not step the list.
     notchwheel::install(list);
     return list;
@@ -124,7 +124,7 @@ int fittingListPoints(int width, const QStringList &items)
 
 } // namespace
 
-mHlpf::mHlpf(QWidget *parent) : QWidget(parent), m_listPoints(kListPoints)
+mHlpf::mHlpf(QWidget *parent) : QWidget(parent)
 {
     m_title = new QLabel(this);
     m_title->setStyleSheet(kLabelStyle);

@@ -10,6 +10,7 @@
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/captionfit.h"
 #include "widgets/mlabel.h"
+#include "widgets/restyle.h"
 #include "widgets/windowchrome.h"
 
 #include <QCloseEvent>
@@ -221,7 +222,7 @@ void mScenesManager::refresh()
         // A refresh in the middle of an operation (the window shown, an image arriving) must not hand
         // the buttons back before it ends.
         button->setEnabled(on && !m_busy);
-        button->setStyleSheet(QString::fromLatin1(on ? kOpOnStyle : kOpOffStyle));
+        restyle(button, QString::fromLatin1(on ? kOpOnStyle : kOpOffStyle));
         captionfit::setCaption(button, op < kNumberedOps ? lang(kOpKeys[op]) + slotTag(m_selected)
                                                          : lang(kOpKeys[op]));
     }
@@ -236,7 +237,7 @@ void mScenesManager::refresh()
             style = kPresetSelectedStyle;
         else if (current)
             style = kPresetCurrentStyle;
-        button->setStyleSheet(QString::fromLatin1(style));
+        restyle(button, QString::fromLatin1(style));
         button->setChecked(slotOccupied(n));
         button->setEnabled(!m_busy);
     }

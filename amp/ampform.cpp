@@ -38,6 +38,8 @@ namespace {
 
 constexpr int kInitialX = 90, kInitialY = 60, kInitialW = 1366, kInitialH = 768;
 constexpr int kSettleMs = 100;
+// The model id of an image no amplifier has filled in.
+constexpr uint32_t kNoModel = 0;
 const QColor kSeparator(0, 99, 255);
 const char kMuteStyle[] = "QPushButton{border-image:url(:/res/imgs/volon.png);}"
                           "QPushButton:checked{border-image:url(:/res/imgs/volclose.png);"
@@ -390,8 +392,10 @@ void ampform::setLocked(bool locked)
 
 void ampform::deviceCheck()
 {
-    // A model this console does not serve is shown but locked; firmware upgrades stay possible.
-    if (m_debugMode || isServicedModel(liveParam()->sys.modelId)) {
+    // A model this console does not serve is shown but locked; firmware upgrades stay possible. Model 0
+    // is no model at all: nothing has been read yet, so there is nothing to refuse.
+    const uint32_t model = liveParam()->sys.modelId;
+    if (m_debugMode || model == kNoModel || isServicedModel(model)) {
         setLocked(false);
         m_topBar->setMismatch(false);
         if (m_about)

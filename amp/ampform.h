@@ -149,6 +149,9 @@ public slots:
     // those of its Link EQ partners, as one step of the history.
     void slot_importEq();
     void slot_subOutputEdited(int control);
+    // The system asks the console to end (logout, shutdown, `kill`): the close command's road without
+    // its question, as nobody is there to answer it.
+    void slot_terminationRequested(int signalNumber);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -194,8 +197,8 @@ private:
     void factoryRestore();
     void retranslate();
     void layoutAll();
-    // The close command: false when the user chose to stay.
-    bool closeConsole();
+    // The close command: false when the user chose to stay. Without `ask` it never asks.
+    bool closeConsole(bool ask = true);
     int outputCount() const;
     // The filter record fi (0..32) of channel ci.
     paramfilter *filterOf(int ci, int fi) const;

@@ -8,6 +8,7 @@
 #include "menuindex.h"
 #include "presets/mscenesmanager_com.h"
 #include "scenes/mscenesmanager.h"
+#include "soundtext.h"
 #include "tuningcheck.h"
 #include "usbctrl/dspctrlservice.h"
 
@@ -42,7 +43,13 @@ void ampform::slot_checkSend()
 {
     if (tuningBusy())
         return;
-    const QVector<paramCommand> commands = tuningCommands(m_checkRead, liveTuning(), outputCount());
+    QVector<soundvalues::problem> unsound;
+    const QVector<paramCommand> commands = tuningCommands(m_checkRead, liveTuning(), outputCount(), &unsound);
+    if (!unsound.isEmpty()) {
+        // The amplifier keeps what it has; the window goes on showing the differences.
+        soundtext::tellRefused(this, "sound.sendRefused", unsound);
+        return;
+    }
     if (service()->sendCommands(commands) != commands.size())
         tellSendFailed();
     // What the amplifier holds now, read again rather than assumed.

@@ -37,7 +37,8 @@ void ampform::keyPressEvent(QKeyEvent *event)
         deviceCheck();
         m_typed.clear();
     } else if (m_debugMode && m_typed.contains(QLatin1Char(kDebugExitLetter))) {
-        // Only in debug mode: otherwise a device check locks a console that has read no amplifier yet.
+        // Only in debug mode: outside it there is nothing to turn off, and a stray letter in a word must
+        // not put the notice about a model this console does not serve up again.
         m_debugMode = false;
         m_topBar->setDebugMarker(false);
         deviceCheck();
@@ -73,9 +74,9 @@ void ampform::slot_syswinop(int status)
     }
 }
 
-bool ampform::closeConsole()
+bool ampform::closeConsole(bool ask)
 {
-    if (service()->UsbPid() == kPidChannelPairs && m_sceneBuffer->SceneDiffers()) {
+    if (ask && service()->UsbPid() == kPidChannelPairs && m_sceneBuffer->SceneDiffers()) {
         const auto answer =
             dialogs::message(nullptr, dialogs::Kind::Question, getLangText(QStringLiteral("Warning")),
                              getLangText(QStringLiteral("exit.warn")), QMessageBox::Yes | QMessageBox::No,
@@ -89,6 +90,12 @@ bool ampform::closeConsole()
     SaveImageFile();
     m_exit(0);
     return true;
+}
+
+void ampform::slot_terminationRequested(int signalNumber)
+{
+    qDebug("closing on signal %d", signalNumber);
+    closeConsole(false);
 }
 
 void ampform::closeEvent(QCloseEvent *event)

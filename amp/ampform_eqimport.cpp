@@ -12,6 +12,7 @@
 #include "menuindex.h"
 #include "storage/linktables.h"
 #include "tuning/eqimport.h"
+#include "tuning/listedlines.h"
 
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -21,8 +22,6 @@ namespace {
 
 const char *const kFileFilter = "*.txt;;*";
 const QString kHistoryKey = QStringLiteral("eqimport");
-// A file of a hundred lines past the last band would make a message box taller than the screen.
-constexpr int kListedProblems = 10;
 
 QString text(const char *key)
 {
@@ -56,6 +55,15 @@ QString problemLine(const eqimport::problem &p)
     case problemKind::OutOfRange:
         what = text("eqimport.outOfRange").arg(p.detail);
         break;
+    case problemKind::TwoWays:
+        what = text("eqimport.twoWays").arg(p.detail);
+        break;
+    case problemKind::ChannelSection:
+        what = text("eqimport.channelSection").arg(p.detail);
+        break;
+    case problemKind::OtherCommand:
+        what = text("eqimport.otherCommand").arg(p.detail);
+        break;
     }
     // A problem of the whole file (it cannot be read, it holds no filter) has no line.
     return p.line > 0 ? text("eqimport.line").arg(QString::number(p.line), what) : what;
@@ -64,10 +72,9 @@ QString problemLine(const eqimport::problem &p)
 void tellRefused(QWidget *parent, const QVector<eqimport::problem> &problems)
 {
     QStringList lines;
-    for (int i = 0; i < problems.size() && i < kListedProblems; ++i)
-        lines << problemLine(problems.at(i));
-    if (problems.size() > kListedProblems)
-        lines << text("eqimport.more").arg(problems.size() - kListedProblems);
+    for (const eqimport::problem &p : problems)
+        lines << problemLine(p);
+    lines = listedlines::cut(lines, text("eqimport.more"));
     dialogs::message(parent, dialogs::Kind::Warning, text("eqimport.title"),
                      text("eqimport.refused") + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
@@ -116,6 +123,10 @@ void ampform::slot_importEq()
         noteEdit(kHistoryKey);
         // The import is a step of its own: the next edit, whatever it is, starts another.
         m_history.closeStep();
+        // The bands carry no preamp: the installer learns that the file's level drop is not in them.
+        if (read.hasPreamp)
+            dialogs::message(this, dialogs::Kind::Information, text("eqimport.title"),
+                             text("eqimport.preamp").arg(read.preampDb, 0, 'g', 15));
     }
     updateTuningCommands();
 }

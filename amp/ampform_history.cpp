@@ -13,6 +13,7 @@
 #include "languagetables.h"
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
+#include "soundtext.h"
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/mvolume.h"
 
@@ -132,7 +133,12 @@ bool ampform::moveTo(const tuningState &target)
 {
     const int channels = outputCount();
     tuningState shown = liveTuning();
-    const QVector<paramCommand> commands = tuningCommands(shown, target, channels);
+    QVector<soundvalues::problem> unsound;
+    const QVector<paramCommand> commands = tuningCommands(shown, target, channels, &unsound);
+    if (!unsound.isEmpty()) {
+        soundtext::tellRefused(this, "sound.sendRefused", unsound);
+        return false;
+    }
     if (!commands.isEmpty() && service()->sendCommands(commands) != commands.size()) {
         tellSendFailed();
         return false;

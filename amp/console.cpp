@@ -4,10 +4,13 @@
 #include "singleinstance.h"
 
 #include "consoleresources.h"
+#include "storage/instancelock.h"
 #include "storage/programfolder.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -37,20 +40,36 @@ int runConsole(QApplication &app)
     const QRect area = screen ? screen->geometry() : QRect(0, 0, kMainWindowWidth, kMainWindowHeight);
     window->show();
     window->setGeometry(QRect(centredMainWindowPosition(area), QSize(kMainWindowWidth, kMainWindowHeight)));
+    // Logout, shutdown and `kill` take the close command's road too. Made after the window, so it goes
+    // first and no signal is announced to a window on its way out.
+    terminationSignals endings;
+    QObject::connect(&endings, &terminationSignals::terminationRequested, window.get(),
+                     &ampform::slot_terminationRequested);
     return app.exec();
 }
 
-int runSelfTest()
+int runSelfTest(int &argc, char **argv)
 {
     // The check may run beside a console the user has open, so it keeps its hands off everything that
     // console owns: no HID layer is installed (no amplifier can be opened), and the files a console
     // keeps (config.dat, the language setting) go to a folder of the check's own, removed at the end.
+    // The folder is made before the application object, which it outlives.
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         std::fprintf(stderr, "self-test failed: no temporary folder: %s\n",
                      qPrintable(scratch.errorString()));
         return 1;
     }
+#ifdef Q_OS_UNIX
+    // Without a runtime folder from the session (a login over ssh, a build machine) Qt makes one of its
+    // own in the temporary folder and leaves it there. The scratch folder serves instead: it is ours
+    // alone, as a runtime folder must be, and goes at the end.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path()));
+#endif
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     setProgramFolderOverride(scratch.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());

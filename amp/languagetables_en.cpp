@@ -229,6 +229,36 @@ const langtables::Entry kEnglish[] = {
     {"eqimport.badLine", "the filter cannot be read (%1)"},
     {"eqimport.missing", "the filter has no %1"},
     {"eqimport.outOfRange", "a value is out of the bands' range (%1)"},
+    // Values no editor of the console produces, refused.
+    {"sound.fileRefused", "Nothing was loaded: the file holds values the console's editors cannot produce."},
+    {"sound.sendRefused", "Nothing was sent: the tuning holds values the console's editors cannot produce."},
+    {"sound.preset", "Preset %1"},
+    {"sound.channel", "Channel %1"},
+    {"sound.gain", "Gain"},
+    {"sound.filterType", "Filter type"},
+    {"sound.line", "%1: %2 is %3, allowed %4"},
+    {"sound.whole", "whole numbers %1 … %2"},
+    {"sound.finite", "a finite number"},
+    {"eqimport.twoWays", "the number can be read two ways (%1): write it without thousands separators"},
+    {"eqimport.channelSection",
+     "the file holds filters for chosen channels (%1): export one channel's filters alone"},
+    {"eqimport.otherCommand", "%1: is an equaliser command the amplifier's bands cannot follow"},
+    {"eqimport.preamp", "preamp %1 dB not applied"},
+    // The backup of the presets before a firmware upgrade.
+    {"upgrade.backupSaved", "Presets backed up to %1"},
+    {"upgrade.backupFolder", "The upgrade has not started: the presets cannot be backed up in %1 (%2)."},
+    {"upgrade.backupRead",
+     "The upgrade has not started: preset %1 could not be read from the amplifier for the backup."},
+    {"upgrade.backupWrite", "The upgrade has not started: the backup could not be written in %1 (%2)."},
+    {"upgrade.notRead", "The amplifier on the cable could not be read, so the file cannot be checked against "
+                        "it. Check the cable and start the upgrade again."},
+    {"upgrade.presetsDiffer", "After the upgrade, presets %1 of the amplifier differ from the backup made "
+                              "before it (%2). Restore every preset from the backup?"},
+    {"upgrade.restored", "The presets were restored from the backup."},
+    {"upgrade.restoreFailed", "Not every preset could be restored. The backup is kept in %1; Load All in the "
+                              "scene window can try again."},
+    {"upgrade.compareFailed", "The amplifier's presets could not be read after the upgrade to compare them "
+                              "with the backup. The backup is kept in %1."},
 };
 
 } // namespace

@@ -230,6 +230,30 @@ const langtables::Entry kChinese[] = {
     {"eqimport.badLine", "无法读取该滤波器（%1）"},
     {"eqimport.missing", "该滤波器缺少 %1"},
     {"eqimport.outOfRange", "数值超出频段范围（%1）"},
+    // 本软件编辑器无法产生的数值，拒绝。
+    {"sound.fileRefused", "未载入任何内容：文件中含有本软件编辑器无法产生的数值。"},
+    {"sound.sendRefused", "未发送任何内容：该调音中含有本软件编辑器无法产生的数值。"},
+    {"sound.preset", "预设 %1"},
+    {"sound.channel", "通道 %1"},
+    {"sound.gain", "增益"},
+    {"sound.filterType", "滤波器类型"},
+    {"sound.line", "%1：%2 为 %3，允许 %4"},
+    {"sound.whole", "整数 %1 … %2"},
+    {"sound.finite", "有限数值"},
+    {"eqimport.twoWays", "该数字有两种读法（%1）：请去掉千位分隔符后再写"},
+    {"eqimport.channelSection", "文件包含针对指定声道的滤波器（%1）：请只导出一个声道的滤波器"},
+    {"eqimport.otherCommand", "%1: 是功放频段无法执行的均衡器命令"},
+    {"eqimport.preamp", "前级增益 %1 dB 未应用"},
+    // The backup of the presets before a firmware upgrade.
+    {"upgrade.backupSaved", "预设已备份到 %1"},
+    {"upgrade.backupFolder", "升级未开始：无法在 %1 中备份预设（%2）。"},
+    {"upgrade.backupRead", "升级未开始：无法从功放读取预设 %1 进行备份。"},
+    {"upgrade.backupWrite", "升级未开始：无法在 %1 中写入备份（%2）。"},
+    {"upgrade.notRead", "无法读取当前连接的功放，因此无法核对升级文件。请检查连接线后重新开始升级。"},
+    {"upgrade.presetsDiffer", "升级后，功放的预设 %1 与升级前的备份（%2）不同。是否从备份恢复全部预设？"},
+    {"upgrade.restored", "已从备份恢复预设。"},
+    {"upgrade.restoreFailed", "未能恢复全部预设。备份保存在 %1，可在场景窗口中用“全部加载”重试。"},
+    {"upgrade.compareFailed", "升级后无法读取功放的预设，未能与备份比较。备份保存在 %1。"},
 };
 
 } // namespace

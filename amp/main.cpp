@@ -11,12 +11,8 @@ int main(int argc, char *argv[])
     // The check may run beside a console the user has open: it takes no single-instance guard, and
     // without hidapi's table in the seam it cannot open the amplifier.
     prepareConsoleDisplay();
-    if (argc == 2 && QByteArray(argv[1]) == "--self-test") {
-        QApplication app(argc, argv);
-        QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
-        QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
-        return runSelfTest();
-    }
+    if (argc == 2 && QByteArray(argv[1]) == "--self-test")
+        return runSelfTest(argc, argv);
     SingleInstance app(argc, argv, QString::fromLatin1(kSingleInstanceKey));
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));

@@ -60,8 +60,8 @@ const QString kConnectedKey = QStringLiteral("connected");
 const QString kDisconnectedKey = QStringLiteral("disconnected");
 const QString kSyncKey = QStringLiteral("sync");
 
-// Sub gains a gain item stands for, and the upper bounds that pick an item for a stored gain.
-constexpr float kGainSteps[] = {0.0f, 0.3f, 0.5f, 0.8f, 1.0f};
+// The upper bounds that pick a gain item for a stored gain (the gains the items stand for are
+// kSubGainSteps, shared with the check of a tuning's values).
 constexpr float kGainItemBelow[] = {0.31f, 0.51f, 0.81f}; // "30%", "50%", "80%"; "100%" above
 
 // Captions of the sources by number; source 1 is "aux" on the models that have one.
@@ -431,7 +431,7 @@ void menuindex::slot_subGainChanged(const QString &text)
 {
     for (int i = 0; i < kGainKeys.size(); ++i) {
         if (text == getLangText(kGainKeys[i])) {
-            m_service->SendSubGain(kGainSteps[i], i != 0);
+            m_service->SendSubGain(kSubGainSteps[i], i != 0);
             emit subOutputEdited(SubGainSelector);
             return;
         }

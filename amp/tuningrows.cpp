@@ -12,7 +12,6 @@ namespace {
 constexpr int kDbPerSlopeStep = 6;
 constexpr int kPercent = 100;
 const char *const kSourceKeys[kSourceCount] = {"high", "low", "bluetooth", "optical", "player"};
-const char *const kFamilyNames[kXoverFamilies] = {"Butter_W", "Bessel", "Linkw-Rilay"};
 
 QString lang(const char *key)
 {
@@ -53,7 +52,7 @@ QString crossoverText(const paramfilter &f)
     if (slopeRow(f.enable) < 0)
         return withUnit(f.freq, "Hz") + QStringLiteral(", ") + lang("check.off");
     return withUnit(f.freq, "Hz") + QStringLiteral(", ") + withUnit(f.enable * kDbPerSlopeStep, "dB/oct") +
-           QStringLiteral(", ") + QLatin1String(kFamilyNames[familyOf(f.q)]);
+           QStringLiteral(", ") + QLatin1String(kXoverFamilyNames[familyOf(f.q)]);
 }
 
 // Every word of a filter record, for records whose shown fields agree but whose bytes do not.

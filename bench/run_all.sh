@@ -68,7 +68,9 @@ export QT_QPA_PLATFORM=offscreen
 transport=$(grab bench_transport)
 sync=$(grab bench_sync "$runs")
 math=$(grab bench_filtermath)
+chain=$(grab bench_chain)
 paint=$(grab bench_eqpaint)
+fit=$(grab bench_eqfit)
 
 row() { printf '%-50s %-12s %-12s %-34s %s\n' "$@"; }
 echo "Sorvanti benchmarks on $(nproc) cores, $(date -u +%Y-%m-%d); console and synchronisation: median of $runs"
@@ -105,8 +107,22 @@ row "EQ drag step" "$drag ms" "" "at most 0.3 ms" "$verdict"
 refresh=$(sed -n 's/^full refresh of 12 channels: \([0-9.]*\) ms.*/\1/p' <<<"$math")
 check "$refresh" 30
 row "EQ full refresh, 12 channels" "$refresh ms" "" "at most 30 ms" "$verdict"
+edit=$(sed -n 's/^chain edit and sum: \([0-9.]*\) ms.*/\1/p' <<<"$chain")
+check "$edit" 16
+row "summed view: one edit and the sum, 12 x 2000" "$edit ms" "" "at most 16 ms (a frame)" "$verdict"
+row "  a measurement attached (minimum phase)" "$(sed -n 's/^measurement attached: \([0-9.]*\) ms.*/\1/p' <<<"$chain") ms" "" "" ""
+row "  a crossover pair aligned" "$(sed -n 's/^crossover pair aligned: \([0-9.]*\) ms.*/\1/p' <<<"$chain") ms" "" "" ""
 fresh=$(sed -n 's/^paint with new content: \([0-9.]*\) ms.*/\1/p' <<<"$paint")
 check "$fresh" 5
 row "EQ paint, new content" "$fresh ms" "" "at most 5 ms" "$verdict"
 row "EQ repaint, unchanged content" "$(sed -n 's/^repaint of unchanged content: \([0-9.]*\) ms.*/\1/p' <<<"$paint") ms" "" "far below the above" ""
+fitRms=$(sed -n 's/^worst RMS deviation after the fit: \([0-9.]*\) dB.*/\1/p' <<<"$fit")
+check "$fitRms" 1.0
+row "EQ fit, worst RMS deviation from the target" "$fitRms dB" "" "at most 1.0 dB" "$verdict"
+fitMax=$(sed -n 's/^worst largest deviation outside narrow dips: \([0-9.]*\) dB.*/\1/p' <<<"$fit")
+check "$fitMax" 3.0
+row "EQ fit, worst largest deviation outside narrow dips" "$fitMax dB" "" "at most 3 dB" "$verdict"
+fitMs=$(sed -n 's/^one channel fitted: \([0-9.]*\) ms median.*/\1/p' <<<"$fit")
+check "$fitMs" 200
+row "EQ fit, one channel (median of the cases)" "$fitMs ms" "" "at most 200 ms" "$verdict"
 exit "$failed"

@@ -18,7 +18,8 @@ commands:
   preset save N FILE.amp      preset N into a single-scene file
   preset load FILE.amp N      a single-scene file into preset N, then recall it
   set KEY=VALUE ...           live edits, e.g. ch3.level=-6 ch3.band5.gain=-2.5 source=bluetooth
-  apply FILE.json             bring the amplifier to a tuning in the dump format, sending what differs
+  apply FILE.json [--other-model]
+                              bring the amplifier to a tuning in the dump format, sending what differs
   eq import FILE --channel N [--dry-run]
                               measured EQ filters into a channel's bands
 
@@ -29,9 +30,11 @@ options:
   --verbose    print the device library's diagnostic lines on standard error
   --help       this text; 'sorvanti-cli COMMAND --help' describes one command
 
-Channels, bands and presets count from 1, as in the console.
-exit codes: 0 done; 1 the amplifier or the protocol failed; 2 a bad command, key, value or file
-(nothing was sent); 3 the console is using the amplifier.
+Channels, bands and presets count from 1, as in the console. FILE may be '-' or another
+name of standard output, a FIFO or a device: those are written to directly.
+exit codes: 0 done; 1 the amplifier or the protocol failed, or a file (standard output
+included) could not be written; 2 a bad command, key, value or file, or an input that
+cannot be read (nothing was sent); 3 the console is using the amplifier.
 )";
 
 QString setHelp()
@@ -90,21 +93,29 @@ QString commandHelp(const QString &command)
         return setHelp();
     if (command == QLatin1String("apply"))
         return QStringLiteral(
-            "usage: sorvanti-cli apply FILE.json\n\n"
+            "usage: sorvanti-cli apply FILE.json [--other-model]\n\n"
             "Brings the amplifier to the tuning in FILE (the format 'dump' writes), sending\n"
             "only the commands for what differs. FILE may hold only the fields to change.\n"
             "Fields no command sets (reserved words, model, version, preset bookkeeping) are\n"
-            "left as the amplifier has them.\n");
+            "left as the amplifier has them. Every value the commands would carry must be\n"
+            "one the console's editors can produce, and the reserved words they carry must\n"
+            "stay as the amplifier has them; otherwise nothing is sent. A FILE whose modelId\n"
+            "is not the amplifier's is refused unless --other-model is given.\n");
     if (command == QLatin1String("eq"))
         return QStringLiteral(
                    "usage: sorvanti-cli eq import FILE --channel N [--dry-run]\n\n"
                    "Measured EQ filters into channel N's bands (and its Link EQ partners', unless\n"
                    "--no-links), one filter a line as measurement programs write them:\n"
                    "  Filter  1: ON  PK       Fc   63.5 Hz  Gain  -5.0 dB  Q  4.00\n"
-                   "Peaking filters only (PK, PEQ), at most %1, within the band editors' ranges;\n"
-                   "anything else is refused with its line number and nothing is sent. The filters\n"
-                   "fill the bands in frequency order; the bands left over go to 0 dB. --dry-run\n"
-                   "shows the bands and sends nothing.\n")
+                   "(or BW Oct N for the width), or their table export: a header line\n"
+                   "  Number, Enabled, Control, Type, Frequency(Hz), Gain(dB), Q, ...\n"
+                   "and one filter a row. Decimal points or commas, thousands grouped as the\n"
+                   "locale writes them; a number the file leaves open to two readings is refused.\n"
+                   "Peaking filters for one channel only (PK, PEQ), at most %1, within the band\n"
+                   "editors' ranges; anything else (Channel: sections and other equaliser commands\n"
+                   "included) is refused with its line number and nothing is sent. The filters\n"
+                   "fill the bands in frequency order; the bands left over go to 0 dB. A preamp is\n"
+                   "reported, not applied. --dry-run shows the bands and sends nothing.\n")
             .arg(eqimport::kMaxFilters);
     return QString();
 }

@@ -1,5 +1,7 @@
 #include "clioptions.h"
 
+#include "tuning/echotext.h"
+
 bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
 {
     cliOptions o;
@@ -27,6 +29,8 @@ bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
             o.raw = true;
         else if (a == QLatin1String("--dry-run"))
             o.dryRun = true;
+        else if (a == QLatin1String("--other-model"))
+            o.otherModel = true;
         else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
             if (!value(&o.output))
                 return false;
@@ -34,7 +38,7 @@ bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
             if (!value(&o.channel))
                 return false;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            *why = QStringLiteral("unknown option %1").arg(a);
+            *why = QStringLiteral("unknown option %1").arg(echoText(a));
             return false;
         } else {
             o.words << a;

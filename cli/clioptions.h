@@ -14,6 +14,8 @@ struct cliOptions {
     bool help = false;
     bool raw = false;
     bool dryRun = false;
+    // apply: a tuning written for another model
+    bool otherModel = false;
     QString output;    // -o FILE
     QString channel;   // --channel N, as given
     QStringList words; // the command and its arguments

@@ -1,5 +1,8 @@
 #include "clireport.h"
 
+#include "clirunner.h"
+
+#include <QFileDevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -38,6 +41,8 @@ void cliReport::note(const QString &text)
 
 int cliReport::fail(int code, const QString &message, const QStringList &details)
 {
+    if (!m_failed)
+        m_failCode = code;
     m_failed = true;
     if (m_json) {
         m_fields.insert(QStringLiteral("error"), message);
@@ -67,6 +72,18 @@ int cliReport::finish(int code)
         m_out << QJsonDocument(doc).toJson(QJsonDocument::Indented);
     }
     m_out.flush();
+    if (code == kExitOk && m_failed)
+        code = m_failCode;
+    // A full disk or a reader gone away: the caller must not take half a document for a result. (A
+    // command that failed on it has said so already.)
+    QIODevice *device = m_out.device();
+    if (auto *file = qobject_cast<QFileDevice *>(device); file && !file->flush())
+        m_out.setStatus(QTextStream::WriteFailed);
+    if (m_out.status() != QTextStream::Ok && !m_failed) {
+        m_err << kProgram << ": cannot write to standard output"
+              << (device ? QStringLiteral(": ") + device->errorString() : QString()) << '\n';
+        code = kExitFailed;
+    }
     m_err.flush();
     return code;
 }

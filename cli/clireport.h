@@ -23,9 +23,11 @@ public:
     // Something the caller should know that is no failure: on standard error, or under "notes" (a
     // document given by setDocument() has no room for them: standard error again).
     void note(const QString &text);
-    // Records the failure and returns `code`, for `return report.fail(...)`.
+    // Records the failure and returns `code`, for `return report.fail(...)`. A failure told after the
+    // command returned success (its result could not be kept) still decides the exit code.
     int fail(int code, const QString &message, const QStringList &details = {});
-    // Writes the JSON document (JSON mode) and returns `code`.
+    // Writes the JSON document (JSON mode), makes sure standard output took everything, and returns
+    // `code`: the first failure's code when a failure was told, 1 when standard output failed.
     int finish(int code);
 
 private:
@@ -37,4 +39,5 @@ private:
     bool m_hasDocument = false;
     QStringList m_notes;
     bool m_failed = false;
+    int m_failCode = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "clicommands.h"
 
+#include "tuning/echotext.h"
+
 namespace {
 
 struct command {
@@ -54,7 +56,8 @@ int runCli(const QStringList &args, QTextStream &out, QTextStream &err, const cl
     }
     const command *cmd = commandNamed(name);
     if (!cmd)
-        return report.finish(report.fail(kExitRefused, QStringLiteral("unknown command '%1'").arg(name),
+        return report.finish(report.fail(kExitRefused,
+                                         QStringLiteral("unknown command '%1'").arg(echoText(name)),
                                          {QStringLiteral("see 'sorvanti-cli --help'")}));
     if (opt.help)
         return showHelp(report, out, commandHelp(name));

@@ -5,13 +5,36 @@
 #include "virtualamp.h"
 #include "virtualhidbus.h"
 
-#include <QDir>
+#include "tuning/echotext.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 const char kDemoLockName[] = "demo-amplifier.lock";
+
+QString shownFolder(const QString &folder)
+{
+    return echoText(QDir::toNativeSeparators(folder));
+}
+
+// The folder made, or the system's reason why not ("Permission denied").
+bool makeFolder(const QString &folder, QString *why)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdWString()), error);
+    if (!error && QFileInfo(folder).isDir())
+        return true;
+    *why = error ? QString::fromLocal8Bit(error.message().c_str())
+                 : QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    return false;
+}
 
 } // namespace
 
@@ -26,24 +49,39 @@ cliSession::~cliSession()
     m_progress.end();
     // The service closes the device before the virtual amplifier goes, as a console goes before the cable.
     m_service.reset();
-    if (m_demoAmp && !demoamp::save(*m_demoAmp, m_env.demoFolder))
-        m_report.note(QStringLiteral("the demo amplifier's state could not be kept in %1")
-                          .arg(QDir::toNativeSeparators(m_env.demoFolder)));
+    QString why;
+    if (m_demoAmp && demoamp::stateOf(*m_demoAmp) != m_demoLoaded &&
+        !demoamp::save(*m_demoAmp, m_env.demoFolder, &why))
+        m_report.fail(kExitFailed, QStringLiteral("the demo amplifier's state could not be kept in %1: %2")
+                                       .arg(shownFolder(demoamp::statePath(m_env.demoFolder)), why));
     m_demoAmp.reset();
 }
 
 int cliSession::openDemo()
 {
-    if (m_env.demoFolder.isEmpty() || !QDir().mkpath(m_env.demoFolder))
-        return m_report.fail(kExitFailed, QStringLiteral("no data folder for the demo amplifier"));
-    m_demoLock = std::make_unique<QLockFile>(QDir(m_env.demoFolder).filePath(QLatin1String(kDemoLockName)));
-    if (!m_demoLock->tryLock(kDemoLockWaitMs))
-        return m_report.fail(kExitFailed,
-                             QStringLiteral("another --demo call keeps the virtual amplifier busy"));
     QString why;
+    if (m_env.demoFolder.isEmpty())
+        return m_report.fail(kExitFailed, QStringLiteral("no data folder for the demo amplifier"));
+    if (!makeFolder(m_env.demoFolder, &why))
+        return m_report.fail(kExitFailed, QStringLiteral("no data folder for the demo amplifier: %1: %2")
+                                              .arg(shownFolder(m_env.demoFolder), why));
+    const QString lockPath = QDir(m_env.demoFolder).filePath(QLatin1String(kDemoLockName));
+    m_demoLock = std::make_unique<QLockFile>(lockPath);
+    if (!m_demoLock->tryLock(kDemoLockWaitMs)) {
+        if (m_demoLock->error() == QLockFile::LockFailedError)
+            return m_report.fail(kExitFailed,
+                                 QStringLiteral("another --demo call keeps the virtual amplifier busy"));
+        const std::error_code reason = m_demoLock->error() == QLockFile::PermissionError
+                                           ? std::make_error_code(std::errc::permission_denied)
+                                           : std::error_code(errno, std::generic_category());
+        return m_report.fail(
+            kExitFailed, QStringLiteral("cannot lock %1: %2")
+                             .arg(shownFolder(lockPath), QString::fromLocal8Bit(reason.message().c_str())));
+    }
     m_demoAmp = demoamp::load(m_env.demoFolder, &why);
-    if (!why.isEmpty())
-        m_report.note(why);
+    if (!m_demoAmp)
+        return m_report.fail(kExitFailed, why);
+    m_demoLoaded = demoamp::stateOf(*m_demoAmp);
     setHidSeam(sim::VirtualHidBus::seam());
     dspctrlservice::setPauseScale(kDemoPauseScale);
     return kExitOk;

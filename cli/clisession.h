@@ -59,6 +59,7 @@ private:
     std::unique_ptr<amplifierClaim> m_claim;
     std::unique_ptr<QLockFile> m_demoLock;
     std::unique_ptr<sim::VirtualAmp> m_demoAmp;
+    QByteArray m_demoLoaded; // its state as the call found it: kept again only when it changed
     std::unique_ptr<dspctrlservice> m_service;
     tuningState m_held;
 };

@@ -5,9 +5,7 @@
 
 #include "tuning/tuningjson.h"
 #include "usbctrl/deviceinfo.h"
-#include "usbctrl/wholefile.h"
 
-#include <QDir>
 #include <QJsonArray>
 
 namespace {
@@ -51,15 +49,6 @@ int refuseExtraWords(cliContext &c, int expected)
 }
 
 } // namespace
-
-int writeWholeFile(cliReport &report, const QString &path, const QByteArray &bytes)
-{
-    const wholefile::outcome out = wholefile::write(path, bytes.constData(), bytes.size());
-    if (out.ok())
-        return kExitOk;
-    return report.fail(kExitFailed,
-                       QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), out.error));
-}
 
 int cmdInfo(cliContext &c)
 {
@@ -114,7 +103,9 @@ int cmdDump(cliContext &c)
 {
     if (const int code = refuseExtraWords(c, 1))
         return code;
-    const bool toFile = !c.opt.output.isEmpty();
+    // "-o -" and the names of standard output are standard output, as no -o at all.
+    const bool toFile =
+        !c.opt.output.isEmpty() && outputTargetOf(c.opt.output) != outputTarget::standardOutput;
     if (c.opt.raw && !toFile && (c.opt.json || !c.env.binaryOut || c.env.binaryOutIsTerminal))
         return c.report.fail(kExitRefused,
                              QStringLiteral("the raw image is binary: give -o FILE, or send standard "
@@ -126,21 +117,15 @@ int cmdDump(cliContext &c)
     const QByteArray bytes = c.opt.raw ? QByteArray(reinterpret_cast<const char *>(&held.param), kParamBytes)
                                        : tuningjson::toText(held);
     if (toFile) {
-        if (const int code = writeWholeFile(c.report, c.opt.output, bytes))
+        if (const int code = writeOutput(c.report, c.env, c.opt.output, bytes))
             return code;
         c.report.set(QStringLiteral("file"), c.opt.output);
         c.report.set(QStringLiteral("bytes"), bytes.size());
-        c.report.line(QStringLiteral("%1 written (%2 bytes)")
-                          .arg(QDir::toNativeSeparators(c.opt.output))
-                          .arg(bytes.size()));
+        c.report.line(QStringLiteral("%1 written (%2 bytes)").arg(shownPath(c.opt.output)).arg(bytes.size()));
         return kExitOk;
     }
-    if (c.opt.raw) {
-        if (c.env.binaryOut->write(bytes) != bytes.size())
-            return c.report.fail(kExitFailed,
-                                 QStringLiteral("the image could not be written to standard output"));
-        return kExitOk;
-    }
+    if (c.opt.raw)
+        return writeStandardOutput(c.report, c.env, bytes);
     if (c.report.json())
         c.report.setDocument(tuningjson::toJson(held));
     else

@@ -6,19 +6,15 @@
 
 #include "presets/mscenesmanager_com.h"
 #include "presets/scenefiles.h"
+#include "tuning/echotext.h"
+#include "tuning/soundvalues.h"
 #include "usbctrl/deviceinfo.h"
 
-#include <QDir>
 #include <QJsonArray>
 
 #include <memory>
 
 namespace {
-
-QString fileText(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 QJsonArray presetNumbers(const QVector<int> &numbers)
 {
@@ -42,14 +38,29 @@ int slotCountOf(const cliSession &session)
 }
 
 // A file's levels get the check an image from the amplifier gets before they reach a preset slot, as
-// in the scene window: the amplifier plays a recalled slot as it is.
-void repairLevels(cliReport &report, tvam_scene *scene, const QString &what)
+// in the scene window: the amplifier plays a recalled slot as it is. The words the graph rewrites
+// whenever it draws a filter take the values it writes.
+void repairScene(cliReport &report, tvam_scene *scene, const QString &what)
 {
+    if (const int drawn = soundvalues::repairDrawnValues(scene))
+        report.note(QStringLiteral("%1: %2 filter types or crossover gains set to the values the console "
+                                   "writes")
+                        .arg(what)
+                        .arg(drawn));
     for (int ci : repairChannelLevels(scene))
         report.note(QStringLiteral("%1: channel %2's level was out of range and is set to %3 dB")
                         .arg(what)
                         .arg(ci + 1)
                         .arg(double(kLevelRepaired)));
+}
+
+// After the repairs, a scene that still holds a value no editor produces goes nowhere.
+int refuseUnsound(cliReport &report, const QString &path, const QVector<soundvalues::problem> &problems)
+{
+    return report.fail(kExitRefused,
+                       QStringLiteral("%1 holds values the console's editors do not allow; nothing was sent")
+                           .arg(shownPath(path)),
+                       soundvalues::textLines(problems));
 }
 
 // The preset number N of a command line, checked against the amplifier's slots (and, when `stored`,
@@ -59,9 +70,9 @@ int slotOf(cliReport &report, const cliSession &session, const QString &word, bo
     const int n = positiveNumber(word) - 1;
     const int slotTotal = slotCountOf(session);
     if (n < 0 || n >= slotTotal) {
-        *code = report.fail(
-            kExitRefused,
-            QStringLiteral("no preset '%1': the amplifier has presets 1 .. %2").arg(word).arg(slotTotal));
+        *code = report.fail(kExitRefused, QStringLiteral("no preset '%1': the amplifier has presets 1 .. %2")
+                                              .arg(echoText(word))
+                                              .arg(slotTotal));
         return -1;
     }
     if (stored && !(session.held().param.sys.sceneMask & (1u << n))) {
@@ -102,12 +113,12 @@ int presetSave(cliContext &c, cliSession &session, mScenesManager_com &com)
     if (!ok)
         return c.report.fail(kExitFailed, QStringLiteral("preset %1 could not be read").arg(n + 1));
     const tvam_scene &scene = com.buffer()->scene;
-    if (const int written =
-            writeWholeFile(c.report, path, QByteArray(reinterpret_cast<const char *>(&scene), kSceneBytes)))
+    if (const int written = writeOutput(c.report, c.env, path,
+                                        QByteArray(reinterpret_cast<const char *>(&scene), kSceneBytes)))
         return written;
     c.report.set(QStringLiteral("saved"), n + 1);
     c.report.set(QStringLiteral("file"), path);
-    c.report.line(QStringLiteral("preset %1 saved to %2").arg(n + 1).arg(fileText(path)));
+    tellWritten(c.report, path, QStringLiteral("preset %1 saved to %2").arg(n + 1).arg(shownPath(path)));
     return kExitOk;
 }
 
@@ -119,7 +130,6 @@ int presetLoad(cliContext &c, cliSession &session, mScenesManager_com &com, tvam
         return code;
     if (const int served = session.requireServiced())
         return served;
-    repairLevels(c.report, scene, fileText(c.opt.words.at(2)));
     session.progress().begin(QStringLiteral("writing preset %1").arg(n + 1));
     const bool written = com.WritePreset(n, scene);
     session.progress().end();
@@ -133,8 +143,9 @@ int presetLoad(cliContext &c, cliSession &session, mScenesManager_com &com, tvam
         return c.report.fail(kExitFailed,
                              QStringLiteral("preset %1 was written but could not be recalled").arg(n + 1));
     c.report.set(QStringLiteral("loaded"), n + 1);
-    c.report.line(
-        QStringLiteral("%1 written into preset %2 and recalled").arg(fileText(c.opt.words.at(2))).arg(n + 1));
+    c.report.line(QStringLiteral("%1 written into preset %2 and recalled")
+                      .arg(shownPath(c.opt.words.at(2)))
+                      .arg(n + 1));
     return kExitOk;
 }
 
@@ -145,6 +156,8 @@ int cmdBackup(cliContext &c)
     if (c.opt.words.size() != 2)
         return c.report.fail(kExitRefused, QStringLiteral("usage: sorvanti-cli backup FILE.amx"));
     const QString path = c.opt.words.at(1);
+    if (const int code = checkBinaryOutput(c.report, c.env, path))
+        return code;
     cliSession session(c.env, c.report, c.err, c.opt.demo);
     if (const int code = session.open())
         return code;
@@ -167,14 +180,15 @@ int cmdBackup(cliContext &c)
         else if (held & (1u << n))
             leftOut << n;
     }
-    if (const int code = writeWholeFile(
-            c.report, path,
+    if (const int code = writeOutput(
+            c.report, c.env, path,
             QByteArray(reinterpret_cast<const char *>(block.get()), scenefiles::kAllScenesFileBytes)))
         return code;
     c.report.set(QStringLiteral("file"), path);
     c.report.set(QStringLiteral("presets"), presetNumbers(kept));
     c.report.set(QStringLiteral("leftOut"), presetNumbers(leftOut));
-    c.report.line(QStringLiteral("presets %1 saved to %2").arg(presetList(kept), fileText(path)));
+    tellWritten(c.report, path,
+                QStringLiteral("presets %1 saved to %2").arg(presetList(kept), shownPath(path)));
     if (!leftOut.isEmpty())
         return c.report.fail(
             kExitFailed,
@@ -188,20 +202,26 @@ int cmdRestore(cliContext &c)
         return c.report.fail(kExitRefused, QStringLiteral("usage: sorvanti-cli restore FILE.amx"));
     const QString path = c.opt.words.at(1);
     auto block = std::make_unique<allscenes_block>();
-    if (!scenefiles::readAllScenes(path, block.get()))
-        return c.report.fail(kExitRefused, QStringLiteral("%1 is no all-scenes file (%2 bytes)")
-                                               .arg(fileText(path))
-                                               .arg(scenefiles::kAllScenesFileBytes));
+    if (const int code = readExactFile(c.report, path, scenefiles::kAllScenesFileBytes,
+                                       QStringLiteral("all-scenes file"), block.get()))
+        return code;
     cliSession session(c.env, c.report, c.err, c.opt.demo);
     if (const int code = session.open())
         return code;
     if (const int code = session.requireServiced())
         return code;
-    for (int n = 0; n < scenefiles::kAllScenesRecords; ++n)
-        repairLevels(c.report, &block->scenes[n], QStringLiteral("preset %1 of the file").arg(n + 1));
+    // Only the presets this amplifier takes are written; one unsound value among them refuses them all.
+    const QVector<int> targets = scenefiles::slotsToLoad(*block, slotCountOf(session));
+    QVector<soundvalues::problem> problems;
+    for (int n : targets) {
+        repairScene(c.report, &block->scenes[n], QStringLiteral("preset %1 of the file").arg(n + 1));
+        problems += soundvalues::sceneProblems(block->scenes[n], n);
+    }
+    if (!problems.isEmpty())
+        return refuseUnsound(c.report, path, problems);
     mScenesManager_com com;
     QVector<int> written, failed;
-    for (int n : scenefiles::slotsToLoad(*block, slotCountOf(session))) {
+    for (int n : targets) {
         session.progress().begin(QStringLiteral("writing preset %1").arg(n + 1));
         (com.WritePreset(n, &block->scenes[n]) ? written : failed) << n;
         session.progress().end();
@@ -211,7 +231,7 @@ int cmdRestore(cliContext &c)
     if (current >= 0 && current < kPresetSlots && !session.service()->SetSceneIndex(current))
         failed << -1;
     c.report.set(QStringLiteral("presets"), presetNumbers(written));
-    c.report.line(QStringLiteral("presets %1 restored from %2").arg(presetList(written), fileText(path)));
+    c.report.line(QStringLiteral("presets %1 restored from %2").arg(presetList(written), shownPath(path)));
     if (failed.contains(-1))
         return c.report.fail(
             kExitFailed,
@@ -233,10 +253,19 @@ int cmdPreset(cliContext &c)
             kExitRefused,
             QStringLiteral("usage: sorvanti-cli preset recall N | save N FILE.amp | load FILE.amp N"));
     tvam_scene scene;
-    if (load && !scenefiles::readScene(c.opt.words.at(2), &scene))
-        return c.report.fail(kExitRefused, QStringLiteral("%1 is no single-scene file (%2 bytes)")
-                                               .arg(fileText(c.opt.words.at(2)))
-                                               .arg(scenefiles::kSceneFileBytes));
+    if (load) {
+        if (const int code = readExactFile(c.report, c.opt.words.at(2), scenefiles::kSceneFileBytes,
+                                           QStringLiteral("single-scene file"), &scene))
+            return code;
+        repairScene(c.report, &scene, shownPath(c.opt.words.at(2)));
+        const QVector<soundvalues::problem> problems = soundvalues::sceneProblems(scene);
+        if (!problems.isEmpty())
+            return refuseUnsound(c.report, c.opt.words.at(2), problems);
+    }
+    if (save) {
+        if (const int code = checkBinaryOutput(c.report, c.env, c.opt.words.at(3)))
+            return code;
+    }
     cliSession session(c.env, c.report, c.err, c.opt.demo);
     if (const int code = session.open())
         return code;

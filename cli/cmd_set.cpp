@@ -4,10 +4,11 @@
 #include "clisession.h"
 
 #include "storage/linktables.h"
+#include "tuning/echotext.h"
 #include "tuning/eqimport.h"
 #include "tuning/liveedit.h"
+#include "tuning/soundvalues.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -88,6 +89,14 @@ int cmdSet(cliContext &c)
         commands += liveedit::apply(e, &state, !c.opt.noLinks);
         keys.append(e.key);
     }
+    // The keys only take what the editors allow, but a command carries the whole record, and the
+    // amplifier may hold a word in it no editor would have written.
+    const QVector<soundvalues::problem> unsound = soundvalues::commandProblems(commands);
+    if (!unsound.isEmpty())
+        return c.report.fail(kExitRefused,
+                             QStringLiteral("the edits would send values the console's editors do not allow; "
+                                            "nothing was sent"),
+                             soundvalues::textLines(unsound));
     if (const int code = session.send(commands, QStringLiteral("every edit")))
         return code;
     c.report.set(QStringLiteral("edits"), keys);
@@ -108,18 +117,17 @@ int cmdEq(cliContext &c)
     const QString path = c.opt.words.at(2);
     const int ci = positiveNumber(c.opt.channel) - 1;
     if (ci < 0 || ci >= kChannelCount)
-        return c.report.fail(
-            kExitRefused,
-            QStringLiteral("no channel '%1': channels are 1 .. %2").arg(c.opt.channel).arg(kChannelCount));
+        return c.report.fail(kExitRefused, QStringLiteral("no channel '%1': channels are 1 .. %2")
+                                               .arg(echoText(c.opt.channel))
+                                               .arg(kChannelCount));
     const eqimport::result imported = eqimport::readFile(path);
     if (!imported.ok()) {
         QStringList problems;
         for (const eqimport::problem &p : imported.errors)
             problems << p.text();
-        return c.report.fail(
-            kExitRefused,
-            QStringLiteral("%1 was not imported; nothing was sent").arg(QDir::toNativeSeparators(path)),
-            problems);
+        return c.report.fail(kExitRefused,
+                             QStringLiteral("%1 was not imported; nothing was sent").arg(shownPath(path)),
+                             problems);
     }
 
     cliSession session(c.env, c.report, c.err, c.opt.demo);
@@ -141,7 +149,14 @@ int cmdEq(cliContext &c)
     const QVector<int> tied = c.opt.noLinks ? QVector<int>() : eqTiedChannels(ci);
     for (int i : tied)
         eqimport::copyBands(&wanted.param, ci, i);
-    const QVector<paramCommand> commands = tuningCommands(held, wanted, session.outputs());
+    QVector<soundvalues::problem> unsound;
+    const QVector<paramCommand> commands = tuningCommands(held, wanted, session.outputs(), &unsound);
+    if (!unsound.isEmpty())
+        return c.report.fail(
+            kExitRefused,
+            QStringLiteral("the bands would carry values the console's editors do not allow; "
+                           "nothing was sent"),
+            soundvalues::textLines(unsound));
     if (held.param.scene.outchn[ci].eq_bypass != 0.0f)
         c.report.note(
             QStringLiteral("channel %1's EQ is bypassed: its bands do not play until the bypass is off")
@@ -167,6 +182,14 @@ int cmdEq(cliContext &c)
     c.report.set(QStringLiteral("tiedChannels"), tiedList);
     c.report.set(QStringLiteral("commands"), commands.size());
     c.report.set(QStringLiteral("dryRun"), c.opt.dryRun);
+    // The bands carry no preamp: the caller learns that the file's level drop is not in them.
+    if (imported.hasPreamp) {
+        c.report.set(QStringLiteral("preampNotApplied"), imported.preampDb);
+        if (c.report.json())
+            c.report.note(imported.preampNote());
+        else
+            c.report.line(imported.preampNote());
+    }
     if (c.opt.dryRun) {
         c.report.line(QStringLiteral("dry run: %1 band commands would be sent").arg(commands.size()));
         return kExitOk;

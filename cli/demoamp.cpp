@@ -1,12 +1,14 @@
 #include "demoamp.h"
 
 #include "demotuning.h"
+#include "storage/boundedread.h"
+#include "tuning/echotext.h"
 #include "usbctrl/commpacket.h"
 #include "usbctrl/wholefile.h"
 #include "virtualamp.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -27,11 +29,6 @@ struct stateFile {
     tvam_w5param w5;
 };
 
-QString statePath(const QString &folder)
-{
-    return QDir(folder).filePath(QLatin1String(kStateFileName));
-}
-
 std::unique_ptr<sim::VirtualAmp> fresh()
 {
     // The demo console's amplifier: a serviced ten-channel model with a tuning and a few presets.
@@ -40,27 +37,43 @@ std::unique_ptr<sim::VirtualAmp> fresh()
     return amp;
 }
 
+QString leftAlone(const QString &path, const QString &what)
+{
+    return QStringLiteral("%1 %2; it is left as it is: delete it to start the demo amplifier afresh")
+        .arg(echoText(QDir::toNativeSeparators(path)), what);
+}
+
 } // namespace
+
+QString statePath(const QString &folder)
+{
+    return QDir(folder).filePath(QLatin1String(kStateFileName));
+}
 
 std::unique_ptr<sim::VirtualAmp> load(const QString &folder, QString *why)
 {
-    QFile file(statePath(folder));
-    if (!file.exists())
+    const QString path = statePath(folder);
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
         return fresh();
-    auto state = std::make_unique<stateFile>();
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(sizeof(stateFile) + 1) : QByteArray();
-    if (bytes.size() != int(sizeof(stateFile))) {
-        *why = QStringLiteral("%1 is damaged (%2 bytes); the demo amplifier starts afresh")
-                   .arg(QDir::toNativeSeparators(file.fileName()))
-                   .arg(bytes.size());
-        return fresh();
+    const boundedread::outcome in = boundedread::read(path, sizeof(stateFile));
+    if (in.failed == boundedread::failure::open || in.failed == boundedread::failure::read) {
+        *why = leftAlone(path, QStringLiteral("cannot be read (%1)").arg(in.error));
+        return nullptr;
     }
-    std::memcpy(state.get(), bytes.constData(), sizeof(stateFile));
+    if (in.failed == boundedread::failure::tooLarge || in.bytes.size() != int(sizeof(stateFile))) {
+        *why = leftAlone(path, QStringLiteral("is damaged (%1 bytes, not %2)")
+                                   .arg(in.failed == boundedread::failure::tooLarge
+                                            ? QStringLiteral("more")
+                                            : QString::number(in.bytes.size()))
+                                   .arg(sizeof(stateFile)));
+        return nullptr;
+    }
+    auto state = std::make_unique<stateFile>();
+    std::memcpy(state.get(), in.bytes.constData(), sizeof(stateFile));
     if (std::memcmp(state->magic, kMagic, sizeof(kMagic)) != 0 ||
         (state->productId != kPidWholeImage && state->productId != kPidChannelPairs)) {
-        *why = QStringLiteral("%1 is damaged; the demo amplifier starts afresh")
-                   .arg(QDir::toNativeSeparators(file.fileName()));
-        return fresh();
+        *why = leftAlone(path, QStringLiteral("is damaged (no demo amplifier's state)"));
+        return nullptr;
     }
     auto amp = std::make_unique<sim::VirtualAmp>(uint16_t(state->productId), state->image.sys.modelId,
                                                  state->image.sys.Version, true);
@@ -72,7 +85,7 @@ std::unique_ptr<sim::VirtualAmp> load(const QString &folder, QString *why)
     return amp;
 }
 
-bool save(const sim::VirtualAmp &amp, const QString &folder)
+QByteArray stateOf(const sim::VirtualAmp &amp)
 {
     auto state = std::make_unique<stateFile>();
     std::memset(state.get(), 0, sizeof(stateFile));
@@ -82,9 +95,16 @@ bool save(const sim::VirtualAmp &amp, const QString &folder)
     for (int n = 0; n < kPresetSlots; ++n)
         state->presets[n] = amp.slot(n);
     state->w5 = amp.w5Param();
-    QDir().mkpath(folder);
-    return wholefile::write(statePath(folder), reinterpret_cast<const char *>(state.get()), sizeof(stateFile))
-        .ok();
+    return QByteArray(reinterpret_cast<const char *>(state.get()), int(sizeof(stateFile)));
+}
+
+bool save(const sim::VirtualAmp &amp, const QString &folder, QString *why)
+{
+    const QByteArray bytes = stateOf(amp);
+    const wholefile::outcome out = wholefile::write(statePath(folder), bytes.constData(), bytes.size());
+    if (!out.ok())
+        *why = out.error;
+    return out.ok();
 }
 
 } // namespace demoamp

@@ -1,16 +1,17 @@
 // sorvanti-cli: the amplifier from a terminal and from scripts, on the device library alone.
 
 #include "clirunner.h"
+#include "descriptorout.h"
 
 #include "storage/instancelock.h"
 #include "usbctrl/hidseam.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 
@@ -95,6 +96,11 @@ int takeStandardOutput(bool verbose)
 
 int main(int argc, char *argv[])
 {
+#ifndef Q_OS_WIN
+    // A reader that went away (`sorvanti-cli dump | head`) is a failed write with a message and exit
+    // code 1, like a full disk, rather than a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     bool verbose = false;
     for (int i = 1; i < argc; ++i)
         verbose = verbose || QByteArray(argv[i]) == "--verbose";
@@ -108,8 +114,7 @@ int main(int argc, char *argv[])
     if (!verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
-    QFile resultFile;
-    resultFile.open(resultFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    descriptorOut resultFile(resultFd);
     QTextStream out(&resultFile);
     QTextStream err(stderr);
 
@@ -119,8 +124,5 @@ int main(int argc, char *argv[])
     env.progress = isTerminal(descriptorOf(stderr));
     env.binaryOut = &resultFile;
     env.binaryOutIsTerminal = isTerminal(resultFd);
-    const int code = runCli(app.arguments().mid(1), out, err, env);
-    out.flush();
-    resultFile.flush();
-    return code;
+    return runCli(app.arguments().mid(1), out, err, env);
 }

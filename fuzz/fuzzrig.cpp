@@ -58,6 +58,9 @@ void ampRig::removeAmp()
 {
     m_service->CloseUsb();
     m_amp.reset();
+    // As closing the firmware window does: an upgrade that failed with the last amplifier holds nothing
+    // over the next input, which starts with a fresh one.
+    m_firmware->procedure()->releasePolling();
 }
 
 bool ampRig::choose(const QString &path)

@@ -32,7 +32,7 @@ public:
     // A new demo amplifier with this product id, plugged in, answering at once and back from a restart
     // at once; the service is closed, the live image and sub-output record are the defaults.
     sim::VirtualAmp &freshAmp(uint16_t productId);
-    // The bus empty: the amplifier goes away.
+    // The bus empty: the amplifier goes away, and the firmware window holds nothing of an upgrade with it.
     void removeAmp();
     sim::VirtualAmp *amp() { return m_amp.get(); }
 

@@ -1,18 +1,22 @@
 // Writes the seed corpora under fuzz/corpus: the demo tuning as scene files and images, config.dat
-// files with groups, firmware names the demo model takes, and reply streams recorded from the virtual
-// amplifier for every operation fuzz_replies runs. Run by hand after a format or a procedure changes:
+// files with groups, firmware names the demo model takes, reply streams recorded from the virtual
+// amplifier for every operation fuzz_replies runs, measured-EQ files as measurement programs and
+// people write them, live-edit scripts and JSON tunings. Run by hand after a format or a procedure
+// changes:
 //   fuzz_seedgen <repo>/fuzz/corpus
 
 #include "fuzzapp.h"
 #include "fuzzconsole.h"
 #include "fuzzmodels.h"
 #include "fuzzrig.h"
+#include "fuzzsound.h"
 #include "replystream.h"
 
 #include "firmware/upgrade_firmware.h"
 #include "presets/mscenesmanager_com.h"
 #include "presets/scenefiles.h"
 #include "storage/linktables.h"
+#include "tuning/tuningjson.h"
 #include "usbctrl/commpacket.h"
 #include "usbctrl/deviceinfo.h"
 #include "usbctrl/dspctrlservice.h"
@@ -20,6 +24,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cmath>
@@ -271,6 +279,172 @@ void replySeeds()
     }
 }
 
+// Measurement files of each shape the reader takes, and a few it refuses.
+void measurementSeeds()
+{
+    put("fuzz_measurement", "spaces-phase.txt",
+        "* made by hand\n* Delay 0.25 ms\n20 80 -10\n63 84.5 20\n250 86 45\n1000 85 90\n4000 83.5 135\n"
+        "16000 80 180\n20000 78 170\n");
+    put("fuzz_measurement", "decimal-commas.csv",
+        "Freq(Hz);Phase (deg);SPL (dB)\n20,0;-5,5;80,5\n100;0;85\n1000,5;3;86,25\n20000;5;79\n");
+    put("fuzz_measurement", "named-columns.csv",
+        "Frequency,Smoothed,Raw,Phase\n20,1,80,10\n200,2,85,20\n2000,3,88,30\n20000,3,79,30\n");
+    put("fuzz_measurement", "missing.frd", "# x\n0 -40\n20 80\n25 ?\n? 81\n1000 85 ?\n20000 79 3\n");
+    put("fuzz_measurement", "falling.txt", "20 80\n1000 85\n500 82\n");
+    put("fuzz_measurement", "ambiguous.txt", "20,5;80\n1000,85\n");
+}
+
+void eqImportSeeds()
+{
+    const char *target = "fuzz_eqimport";
+    put(target, "measured.txt",
+        "Filter Settings file\r\n\r\nEQ filters, front left\r\nDated: 12.03.2026 18:02:11\r\n\r\n"
+        "Preamp: -6.5 dB\r\n"
+        "Filter  1: ON  PK       Fc   1000 Hz  Gain  -5.0 dB  Q  4.00\r\n"
+        "Filter  2: ON  PK       Fc   63.5 Hz  Gain   3.5 dB  Q  1.414\r\n"
+        "Filter  3: OFF PK       Fc    250 Hz  Gain  -2.0 dB  Q  0.70\r\n"
+        "Filter  4: ON  PEQ      Fc  12000 Hz  Gain  12.0 dB  Q  126\r\n"
+        "Filter  5: ON  PK       Fc     20 Hz  Gain -12.0 dB  Q  0.1\r\n"
+        "Filter  6: ON  None\r\n");
+    // A comma locale: points and no-break spaces group the thousands.
+    put(target, "comma-grouped.txt",
+        QStringLiteral("Preamp: -3,2 dB\nFilter 1: ON PK Fc 8.000 Hz Gain -5,0 dB Q 4,00\n"
+                       "Filter 2: ON PK Fc 1\u00a0250,5 Hz Gain 2,5 dB Q 0,707\n"
+                       "Filter 3: ON PK Fc 12\u2009000 Hz Gain -1 dB Q 1,5\n")
+            .toUtf8());
+    put(target, "point-grouped.txt",
+        "Filter 1: ON PK Fc 1,250 Hz Gain -5.0 dB Q 4.00\n"
+        "Filter 2: ON PK Fc 2,345.5 Hz Gain 1.0 dB Q 1.000\n");
+    put(target, "latin1.txt",
+        "# mesur\xe9 \xe0 l'avant\nFilter 1: ON PK Fc 12\xa0"
+        "000 Hz Gain -2,5 dB Q 1,5\n");
+    put(target, "utf16.txt",
+        QTextCodec::codecForName("UTF-16LE")
+            ->fromUnicode(QStringLiteral("Filter 1: ON PK Fc 63.5 Hz Gain -5.0 dB Q 4.00\n")));
+    put(target, "bandwidth.txt",
+        "Filter 1: ON PK Fc 100 Hz Gain -3 dB BW Oct 0.5\n"
+        "Filter 2: ON PK Fc 2000 Hz Gain 2 dB BW Oct 1,5\n");
+    put(target, "table.csv",
+        "Number, Enabled, Control, Type, Frequency(Hz), Gain(dB), Q, BW/60dB\n"
+        "1, True, Auto, PK, 63.50, -5.0, 4.000, 0.36\n2, False, Manual, PK, 1200.0, 2.5, 1.250, 1.1\n"
+        "3, True, Auto, None, 0, 0, 0, 0\n");
+    put(target, "table-quoted.csv",
+        "Number,Enabled,Control,Type,Frequency(Hz),Gain(dB),Q\n"
+        "1,Yes,Auto,PK,\"63,5\",\"-5,0\",\"4,00\",\n2,No,Auto,PK,\"1.250,0\",\"1,0\",\"2\"\n");
+    put(target, "config.txt",
+        "# a system-wide equaliser\nPreamp: -4 dB\nFilter: ON PK Fc 100 Hz Gain 3 dB Q 1\n"
+        "  filter 2 :on   peq fc 1000hz gain -2db q 0.7\n");
+    put(target, "channels.txt",
+        "Channel: L\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 2\n"
+        "Channel: R\nFilter 2: ON PK Fc 200 Hz Gain 1 dB Q 2\n");
+    put(target, "commands.txt",
+        "Include: room.txt\nGraphicEQ: 20 0; 40 -1\nCopy: L=R\nConvolution: ir.wav\n"
+        "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 2\n");
+    put(target, "refused.txt",
+        "Filter 1: ON LS Fc 100 Hz Gain 3 dB Q 0.7\nFilter 2: ON PK Fc 20.000 Hz Gain 1 dB Q 2\n"
+        "Filter 3: ON PK Fc 30000 Hz Gain 1 dB Q 2\nFilter 4: ON PK Fc 1.2.3 Hz Gain 1 dB Q 2\n"
+        "Filter 5: ON PK Fc 100 Hz Gain 1 dB\n");
+    QByteArray many;
+    for (int n = 1; n <= 33; ++n)
+        many += QStringLiteral("Filter %1: ON PK Fc %2 Hz Gain -1.0 dB Q 2.00\n")
+                    .arg(n)
+                    .arg(20 + 100 * n)
+                    .toUtf8();
+    put(target, "many.txt", many);
+}
+
+// Byte 0 the model, byte 1 the links, 24 bytes of groups, then the script.
+QByteArray liveEditSeed(uint8_t model, bool links, const QVector<int> &x, const QVector<int> &eq,
+                        const char *script)
+{
+    QByteArray b;
+    b.append(char(model)).append(char(links ? 1 : 0));
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        b.append(char(x.value(ci)));
+    for (int ci = 0; ci < kChannelCount; ++ci)
+        b.append(char(eq.value(ci)));
+    return b + script;
+}
+
+void liveEditSeeds()
+{
+    const char *target = "fuzz_liveedit";
+    put(target, "every-key.txt",
+        liveEditSeed(
+            0, false, {}, {},
+            "ch1.level=-6\nch1.mute=on\nch1.phase=180\nch1.delay=1.25\nch3.band5.gain=-2.5\n"
+            "ch3.band5.freq=1234\nch3.band5.q=0.7\nch3.band5.on=off\nch3.hpf.freq=80\nch3.hpf.slope=24\n"
+            "ch3.hpf.type=linkwitz\nch3.lpf.freq=3000\nch3.lpf.slope=off\nmaster.level=-10\n"
+            "master.mute=on\nsource=bluetooth\n"));
+    put(target, "linked.txt",
+        liveEditSeed(
+            1, true, {1, 0, 1, 0, 2, 2}, {0, 0, 3, 0, 0, 3, 4, 4, 4},
+            "ch1.level=-35\nch3.band9.gain=4\nch5.hpf.freq=120\nch5.hpf.slope=12\nch7.band1.on=off\n"));
+    put(target, "edges.txt",
+        liveEditSeed(2, true, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6},
+                     "ch1.level=-40\nch2.level=0\nch1.band1.freq=20\nch1.band31.freq=20000\nch1.band2.q=0.1\n"
+                     "ch1.band3.q=126\nch1.band4.gain=-12\nch1.band5.gain=12\nch1.hpf.slope=48\nch1.phase=0\n"
+                     "ch1.delay=0\nch1.delay=10\nmaster.level=6\nmaster.level=-40\n"));
+    put(target, "sources.txt",
+        liveEditSeed(3, false, {}, {},
+                     "source=high\nsource=optical\nsource=low\nsource=player\nsource=bluetooth\n"));
+    put(target, "refused.txt",
+        liveEditSeed(0, true, {}, {}, "ch1.phase=90\nch13.level=-1\nch1.band5.gain=12.5\n"));
+}
+
+void tuningJsonSeeds()
+{
+    const char *target = "fuzz_tuningjson";
+    const tuningState demo = fuzz::demoTuning(fuzz::kDemoModel);
+    // One whole channel as a dump writes it: every field a channel has, in the dump's own words.
+    const QJsonObject channel = tuningjson::toJson(demo)
+                                    .value(QStringLiteral("scene"))
+                                    .toObject()
+                                    .value(QStringLiteral("outchn"))
+                                    .toArray()
+                                    .at(2)
+                                    .toObject();
+    QJsonObject oneChannel{
+        {QStringLiteral("format"), QLatin1String(tuningjson::kFormatName)},
+        {QStringLiteral("formatVersion"), tuningjson::kFormatVersion},
+        {QStringLiteral("scene"), QJsonObject{{QStringLiteral("outchn"), QJsonArray{channel}}}}};
+    put(target, "one-channel.json", QJsonDocument(oneChannel).toJson(QJsonDocument::Compact));
+    const QByteArray head = R"({"format": "sorvanti-tuning", "formatVersion": 1, )";
+    put(target, "partial.json",
+        head + R"("scene": {"outchn": [{"channel": 3, "volOut": -6, "peq": [{"band": 9, "gain": -4.5}]}]}})");
+    put(target, "every-record.json", head + R"("sys": {"vol_output": -3, "on_output": 0, "inSrc": 2},
+                 "w5": {"subOn": 1, "subSource": 0, "subGain": 0.5},
+                 "scene": {"outchn": [{"channel": 5, "volOut": -17.5, "delay": 0.37, "phase": 180,
+                                       "channelNameId": 21, "inLevels2": [-12, -3], "inEnables2": [1, 0],
+                                       "hpf": {"enable": 4, "freq": 80, "q": 0.73310679},
+                                       "lpf": {"enable": 0, "freq": 3210},
+                                       "peq": [{"band": 13, "enable": 0, "freq": 777, "gain": 6.5, "q": 9.25}]}]}})");
+    put(target, "special-floats.json", head + R"("sys": {"vol_input": "nan", "on_input": "-0"},
+                 "scene": {"outchn": [{"volOut": "-inf", "peq": [{"gain": "nan:7fa00000"}]}]}})");
+    put(target, "unsound.json", head + R"("scene": {"outchn": [{"peq": [{"gain": 1e37}], "phase": 90}]}})");
+    // A key twice, with an object each time: Qt's reader keeps the second.
+    put(target, "duplicate-keys.json",
+        head + R"("scene": {"outchn": [{"volOut": -3}]}, "scene": {"outchn": [{"volOut": -4}]},
+                 "sys": {"vol_output": -2}, "sys": {"vol_output": -1}})");
+    put(target, "not-json.json", head);
+}
+
+void tuningDumpSeeds()
+{
+    const char *target = "fuzz_tuningdump";
+    const tuningState demo = fuzz::demoTuning(fuzz::kDemoModel);
+    put(target, "demo.bin", bytesOf(demo));
+    // The floats JSON has no number for, and those that print long.
+    tuningState odd = demo;
+    const uint32_t words[] = {0x7FC00000, 0x7FA00001, 0xFFC00000, 0x7F800000, 0xFF800000,
+                              0x80000000, 0x00000001, 0x007FFFFF, 0x7F7FFFFF, 0x3DCCCCCD};
+    auto *raw = reinterpret_cast<uint32_t *>(&odd);
+    for (size_t i = 0; i < sizeof(odd) / sizeof(uint32_t); ++i)
+        raw[i] = words[i % std::size(words)];
+    put(target, "odd-floats.bin", bytesOf(odd));
+    put(target, "short.bin", bytesOf(demo).left(1000));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -287,5 +461,10 @@ int main(int argc, char *argv[])
     configSeeds();
     firmwareSeeds();
     replySeeds();
+    measurementSeeds();
+    eqImportSeeds();
+    liveEditSeeds();
+    tuningJsonSeeds();
+    tuningDumpSeeds();
     return 0;
 }

@@ -23,15 +23,28 @@ file(MAKE_DIRECTORY "${home}")
 file(GLOB_RECURSE programBefore LIST_DIRECTORIES true "${PREFIX}/*")
 
 # The installed console must start on its own: it finds its platform plugin and its compiled-in images
-# and paints its main window (offscreen, no amplifier needed).
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "HOME=${home}"
-                        "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
-                        "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state"
+# and paints its main window (offscreen, no amplifier needed). It runs while another process holds the
+# console's guard, as beside a console the user has open, with a temporary folder of its own that starts
+# empty and a session without a runtime folder (as over ssh): the guard stays whole (GUARD_HOLDER says
+# otherwise with a code of its own) and the temporary folder is empty again afterwards.
+set(tmp "${PREFIX}-tmp")
+file(REMOVE_RECURSE "${tmp}")
+file(MAKE_DIRECTORY "${tmp}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen
+                        "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
+                        "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state" "TMPDIR=${tmp}"
+                        "${GUARD_HOLDER}" --hold-guard-while "vekt vastrel quo"
                         "${PREFIX}/bin/sorvanti" --self-test
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "installed console failed its self-test (${rc}):\n${out}${err}")
+    message(FATAL_ERROR "installed console failed its self-test beside a held guard (${rc}):\n${out}${err}")
 endif()
+file(GLOB_RECURSE tmpAfter LIST_DIRECTORIES true "${tmp}/*")
+if(tmpAfter)
+    string(REPLACE ";" "\n  " listed "${tmpAfter}")
+    message(FATAL_ERROR "the self-test left files in the temporary folder:\n  ${listed}")
+endif()
+file(REMOVE_RECURSE "${tmp}")
 
 # The installed command-line tool starts without a display and describes itself.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY "HOME=${home}"

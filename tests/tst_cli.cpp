@@ -66,6 +66,7 @@ private slots:
     void applyPartialFile();
     void applyRefusals_data();
     void applyRefusals();
+    void applyOtherModel();
     void rawDump();
     void consoleGuard();
     void claimKeepsConsoleOut();
@@ -217,6 +218,10 @@ void tst_cli::applyRefusals_data()
     QTest::addRow("master above +6 dB") << head + R"("sys": {"vol_output": 7}})" << true;
     QTest::addRow("no such source") << head + R"("sys": {"inSrc": 7}})" << true;
     QTest::addRow("level that is no number") << head + R"("scene": {"outchn": [{"volOut": "nan"}]}})" << true;
+    QTest::addRow("written for another model") << head + R"("sys": {"modelId": 1208001329}})" << true;
+    QTest::addRow("reserved word the speaker command carries")
+        << head + R"("scene": {"outchn": [{"channelNameExt": 7}]}})" << true;
+    QTest::addRow("reserved word of the sub record") << head + R"("w5": {"reserved4": [1, 0, 0]}})" << true;
 }
 
 void tst_cli::applyRefusals()
@@ -233,6 +238,29 @@ void tst_cli::applyRefusals()
     QCOMPARE(amp->requestCount() > 0, amplifierRead);
     QCOMPARE(changingRequests(*amp), 0);
     QVERIFY(bytesOf(amp->image()) == bytesOf(before));
+}
+
+// A tuning of another model is refused, naming both models, unless the script says it means it.
+void tst_cli::applyOtherModel()
+{
+    auto amp = demoTunedAmp(kPidWholeImage);
+    const QString file = pathIn("other.json");
+    QVERIFY(writeRaw(file, R"({"format": "sorvanti-tuning", "formatVersion": 1,
+                              "sys": {"modelId": 1208001329},
+                              "scene": {"outchn": [{"channel": 3, "volOut": -6}]}})"));
+    const cliResult refused = runCliWith({QStringLiteral("apply"), file});
+    QCOMPARE(refused.code, kExitRefused);
+    QVERIFY2(refused.err.contains(QStringLiteral("0x4800A331")) &&
+                 refused.err.contains(QStringLiteral("0x6A00A331")) &&
+                 refused.err.contains(QStringLiteral("--other-model")),
+             qPrintable(refused.err));
+    QCOMPARE(changingRequests(*amp), 0);
+
+    const cliResult taken = runCliWith({QStringLiteral("apply"), file, QStringLiteral("--other-model")});
+    QCOMPARE(taken.code, kExitOk);
+    QCOMPARE(int(parameterRequestsOf(*amp).size()), 1);
+    QCOMPARE(amp->image().scene.outchn[2].volOut, -6.0f);
+    QCOMPARE(amp->image().sys.modelId, 0x6A00A331u);
 }
 
 void tst_cli::rawDump()
@@ -373,15 +401,22 @@ void tst_cli::demoKeepsStateBetweenCalls()
     QCOMPARE(refused.code, kExitRefused);
     QCOMPARE(QJsonDocument::fromJson(refused.out).object().value("exitCode").toInt(), kExitRefused);
 
-    // A damaged state file gives the demo amplifier afresh, and says so.
+    // A damaged state file is never written over: the call says so and fails, and the file stays
+    // until the user deletes it; then the demo amplifier starts afresh.
     const QString state =
         QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("VEKT/AMP/demo-amplifier.dat"));
     QVERIFY2(QFile::exists(state), qPrintable(state));
     QVERIFY(writeRaw(state, QByteArray("damaged")));
+    const programRun damaged =
+        runProgram({QStringLiteral("--demo"), QStringLiteral("set"), QStringLiteral("ch1.level=-1")});
+    QCOMPARE(damaged.code, kExitFailed);
+    QVERIFY2(damaged.err.contains("is damaged") && damaged.err.contains("delete it"),
+             damaged.err.constData());
+    QCOMPARE(readRaw(state), QByteArray("damaged"));
+    QVERIFY(QFile::remove(state));
     const programRun fresh =
         runProgram({QStringLiteral("--demo"), QStringLiteral("--json"), QStringLiteral("dump")});
     QCOMPARE(fresh.code, kExitOk);
-    QVERIFY2(fresh.err.contains("damaged"), fresh.err.constData());
     QVERIFY(tuningjson::overlay(QJsonDocument::fromJson(fresh.out).object(), &held, &why));
     QCOMPARE(held.param.scene.outchn[0].volOut, -9.5f);
 }

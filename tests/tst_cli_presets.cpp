@@ -1,10 +1,13 @@
 // The command-line tool's preset commands against the virtual amplifier for both product ids: a backup
 // that restores every preset byte for byte, what a backup does with a preset it cannot read, the scene
-// window's recall, save and load, and the refusals that touch no preset.
+// window's recall, save and load, and the refusals that touch no preset; with them the one table of
+// unsound files through every command that takes a tuning from a file (restore, preset load, apply).
 
 #include "clirig.h"
 #include "presets/scenefiles.h"
 #include "testimages.h"
+#include "tuning/tuningjson.h"
+#include "unsoundfiles.h"
 #include "usbctrl/dspctrlservice.h"
 
 #include <QJsonArray>
@@ -50,11 +53,13 @@ private slots:
     void backupThenRestore();
     void backupLeavesOutUnreadablePreset_data();
     void backupLeavesOutUnreadablePreset();
-    void restoreRepairsLevels();
+    void restoreRepairsFile();
     void presetOperations_data();
     void presetOperations();
     void presetRefusals_data();
     void presetRefusals();
+    void unsoundFilesRefused_data();
+    void unsoundFilesRefused();
 };
 
 void tst_cli_presets::initTestCase()
@@ -143,7 +148,9 @@ void tst_cli_presets::backupLeavesOutUnreadablePreset()
     QCOMPARE(block->sys.sceneMask, 0x09u);
 }
 
-void tst_cli_presets::restoreRepairsLevels()
+// A level out of range and the words the graph rewrites when it draws a filter are repaired, said, and
+// reach the amplifier repaired.
+void tst_cli_presets::restoreRepairsFile()
 {
     auto amp = demoTunedAmp(kPidWholeImage);
     auto block = std::make_unique<allscenes_block>();
@@ -152,12 +159,18 @@ void tst_cli_presets::restoreRepairsLevels()
         return true;
     });
     block->scenes[0].outchn[2].volOut = 5.0f;
+    block->scenes[1].outchn[4].peq[9].type = 2.0f;
+    block->scenes[1].outchn[4].lpf.gain = 0.0f;
     const QString file = pathIn("loud.amx");
     QVERIFY(scenefiles::writeAllScenes(file, *block));
     const cliResult r = runCliWith({QStringLiteral("restore"), file});
     QCOMPARE(r.code, kExitOk);
     QVERIFY2(r.err.contains(QStringLiteral("channel 3's level was out of range")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("preset 2 of the file: 2 filter types or crossover gains")),
+             qPrintable(r.err));
     QCOMPARE(amp->slot(0).outchn[2].volOut, kLevelRepaired);
+    QCOMPARE(amp->slot(1).outchn[4].peq[9].type, 0.0f);
+    QCOMPARE(amp->slot(1).outchn[4].lpf.gain, kXoverGain);
 }
 
 void tst_cli_presets::presetOperations_data()
@@ -231,6 +244,65 @@ void tst_cli_presets::presetRefusals()
     QVERIFY(!r.err.isEmpty());
     QCOMPARE(amp->requestCount() > 0, amplifierRead);
     QCOMPARE(changingRequests(*amp), 0);
+}
+
+void tst_cli_presets::unsoundFilesRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("which"); // the row of the table of unsound files
+    const QVector<unsoundFile> files = unsoundFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        if (files[i].inScene) {
+            QTest::addRow("restore, %s", files[i].name) << QStringLiteral("restore") << i;
+            QTest::addRow("preset load, %s", files[i].name) << QStringLiteral("preset load") << i;
+        }
+        QTest::addRow("apply, %s", files[i].name) << QStringLiteral("apply") << i;
+    }
+}
+
+void tst_cli_presets::unsoundFilesRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(int, which);
+    auto amp = demoTunedAmp(kPidWholeImage);
+    QByteArray slotsBefore;
+    for (int n = 0; n < kPresetSlots; ++n)
+        slotsBefore += bytesOf(amp->slot(n));
+    const tvam_param imageBefore = amp->image();
+    const tvam_w5param w5Before = amp->w5Param();
+    tuningState spoilt{imageBefore, w5Before};
+    unsoundFiles().at(which).spoil(spoilt);
+
+    QStringList args;
+    if (command == QLatin1String("restore")) {
+        // The first stored preset is sound, the second spoilt: neither is written.
+        auto block = std::make_unique<allscenes_block>();
+        scenefiles::buildAllScenes(block.get(), imageBefore, kPresetSlots, [&](int n, tvam_scene *dst) {
+            *dst = n == 1 ? spoilt.param.scene : amp->slot(n);
+            return true;
+        });
+        args = QStringList{QStringLiteral("restore"), pathIn("unsound.amx")};
+        QVERIFY(scenefiles::writeAllScenes(args.last(), *block));
+    } else if (command == QLatin1String("preset load")) {
+        args = QStringList{QStringLiteral("preset"), QStringLiteral("load"), pathIn("unsound.amp"),
+                           QStringLiteral("2")};
+        QVERIFY(scenefiles::writeScene(args.at(2), spoilt.param.scene));
+    } else {
+        args = QStringList{QStringLiteral("apply"), pathIn("unsound.json")};
+        QVERIFY(writeRaw(args.last(), tuningjson::toText(spoilt)));
+    }
+    const cliResult r = runCliWith(args);
+    QCOMPARE(r.code, kExitRefused);
+    QVERIFY2(r.err.contains(QStringLiteral("nothing was sent")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("%1 is ").arg(QLatin1String(unsoundFiles().at(which).field))),
+             qPrintable(r.err));
+    QCOMPARE(changingRequests(*amp), 0);
+    QByteArray slotsAfter;
+    for (int n = 0; n < kPresetSlots; ++n)
+        slotsAfter += bytesOf(amp->slot(n));
+    QVERIFY(slotsAfter == slotsBefore);
+    QVERIFY(bytesOf(amp->image()) == bytesOf(imageBefore));
+    QVERIFY(bytesOf(amp->w5Param()) == bytesOf(w5Before));
 }
 
 SORVANTI_TEST_GUILESS_MAIN(tst_cli_presets)

@@ -104,6 +104,7 @@ private slots:
     void eqImport();
     void eqImportRefusals_data();
     void eqImportRefusals();
+    void amplifiersOwnUnsoundWordStaysThere();
 
 private:
     void initTest() override;
@@ -258,7 +259,9 @@ void tst_cli_set::badKeysAndValues_data()
                                         "ch13.level=-1",
                                         "chx.level=-1",
                                         "ch3.mute=maybe",
+                                        "ch3.phase=90",
                                         "ch3.phase=90.5",
+                                        "ch3.phase=90",
                                         "ch3.phase=181",
                                         "ch3.phase=-1",
                                         "ch3.delay=10.01",
@@ -403,7 +406,8 @@ void tst_cli_set::eqImport()
     const tuningState before = tuningOf(*amp);
     const QString file = pathIn("measured.txt");
     QVERIFY(writeRaw(file, "Filter Settings file\n\nFilter  1: ON  PK  Fc 1250 Hz  Gain  -5.0 dB  Q  4.00\n"
-                           "Filter  2: ON  PK  Fc   63.5 Hz  Gain  3,5 dB  Q  1,25\nFilter  3: OFF None\n"));
+                           "Filter  2: ON  PK  Fc   63.5 Hz  Gain  3,5 dB  Q  1,25\nFilter  3: OFF None\n"
+                           "Preamp: -3,2 dB\n"));
 
     // A dry run shows the bands and sends nothing.
     const cliResult dry = runCliWith({"--json", "eq", "import", file, "--channel", "3", "--dry-run"});
@@ -411,10 +415,14 @@ void tst_cli_set::eqImport()
     QCOMPARE(dry.json().value("filters").toInt(), 2);
     QCOMPARE(dry.json().value("bands").toArray().at(0).toObject().value("freq").toDouble(), 63.5);
     QCOMPARE(dry.json().value("tiedChannels").toArray(), QJsonArray({6}));
+    // The bands carry no preamp: the result says it was left out.
+    QCOMPARE(dry.json().value("preampNotApplied").toDouble(), -3.2);
+    QCOMPARE(dry.json().value("notes").toArray(), QJsonArray({"preamp -3.2 dB not applied"}));
     QCOMPARE(changingRequests(*amp), 0);
 
     const cliResult r = runCliWith({"eq", "import", file, "--channel", "3"});
     QVERIFY2(r.code == kExitOk, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("\npreamp -3.2 dB not applied\n")), qPrintable(r.out));
     tuningState expected = before;
     QVERIFY(eqimport::applyToChannel(&expected.param, 2,
                                      {{4, true, 1250.0f, -5.0f, 4.0f}, {5, true, 63.5f, 3.5f, 1.25f}}));
@@ -439,6 +447,10 @@ void tst_cli_set::eqImportRefusals_data()
     QTest::addRow("gain beyond the bands")
         << QByteArray("Filter 1: ON PK Fc 100 Hz Gain 15 dB Q 2\n") << "3" << false;
     QTest::addRow("no filters") << QByteArray("just some text\n") << "3" << false;
+    QTest::addRow("sections for two channels")
+        << QByteArray("Channel: L\n") + good + "Channel: R\n" + good << "3" << false;
+    QTest::addRow("a number read two ways")
+        << QByteArray("Filter 1: ON PK Fc 20.000 Hz Gain -3 dB Q 2\n") << "3" << false;
     QTest::addRow("channel past the model's") << good << "11" << true;
     QTest::addRow("channel that is no number") << good << "three" << false;
 }
@@ -456,6 +468,27 @@ void tst_cli_set::eqImportRefusals()
     QVERIFY(!r.err.isEmpty());
     QCOMPARE(amp->requestCount() > 0, amplifierRead);
     QCOMPARE(changingRequests(*amp), 0);
+}
+
+// A command carries a whole record: where the amplifier holds a word no editor writes (here band 15's
+// type), an edit of that band would send it back, so neither a key nor an import sends anything.
+void tst_cli_set::amplifiersOwnUnsoundWordStaysThere()
+{
+    auto amp = demoTunedAmp(kPidWholeImage);
+    tvam_param image = amp->image();
+    image.scene.outchn[2].peq[14].type = 2.0f;
+    amp->setImage(image);
+    const QString file = pathIn("measured.txt");
+    QVERIFY(writeRaw(file, "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 2\n"));
+    for (const QStringList &args :
+         {QStringList{"set", "ch3.band15.gain=1"}, QStringList{"eq", "import", file, "--channel", "3"}}) {
+        const cliResult r = runCliWith(args);
+        QCOMPARE(r.code, kExitRefused);
+        QVERIFY2(r.err.contains(QStringLiteral("channel 3, band 15: type is 2, allowed 0")),
+                 qPrintable(r.err));
+        QCOMPARE(changingRequests(*amp), 0);
+        QVERIFY(bytesOf(amp->image()) == bytesOf(image));
+    }
 }
 
 SORVANTI_TEST_GUILESS_MAIN(tst_cli_set)

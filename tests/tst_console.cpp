@@ -139,7 +139,8 @@ private slots:
     void startupSynchronises();
     void secondaryWindowsWaitForFirstUse();
     void unservicedModelLocks();
-    void exitLetterOnlyInDebugMode();
+    void modelZeroNeverLocked_data();
+    void modelZeroNeverLocked();
     void oneEditPerEditor();
     void linking();
     void tieRules_data();
@@ -338,19 +339,35 @@ void tst_console::unservicedModelLocks()
     QVERIFY(m_win->topBar()->debugMarker()->text().isEmpty());
 }
 
-void tst_console::exitLetterOnlyInDebugMode()
+void tst_console::modelZeroNeverLocked_data()
 {
-    // A console that has read no amplifier holds model 0, which it does not serve. Outside debug mode
-    // the exit letter is ordinary typing and must not run the device check that would lock it.
+    QTest::addColumn<QString>("typed"); // on the main window, before the check
+    QTest::addColumn<bool>("arrives");  // then an image holding model 0 is checked as one from a device
+    // Outside debug mode the exit letter is ordinary typing.
+    QTest::addRow("exit letter outside debug mode") << "quiq" << false;
+    QTest::addRow("debug mode on and off again") << "kwarpq" << false;
+    QTest::addRow("an image of model 0 arrives") << "" << true;
+}
+
+void tst_console::modelZeroNeverLocked()
+{
+    // A console that has read no amplifier holds model 0: nothing to serve or to refuse, so neither the
+    // device check nor leaving debug mode may lock it or put up the notice.
+    QFETCH(QString, typed);
+    QFETCH(bool, arrives);
     tvam_sys &sys = liveParam()->sys;
     const uint32_t model = sys.modelId;
     sys.modelId = 0;
-    QTest::keyClicks(m_win, QStringLiteral("quiq"));
+    QTest::keyClicks(m_win, typed);
+    if (arrives)
+        m_win->slot_getVersion(liveParam());
     const bool locked = m_win->isLocked();
     const bool told = !dialogs::shown().isEmpty();
+    const bool mismatch = m_win->topBar()->isMismatch();
     sys.modelId = model;
     QVERIFY(!locked);
     QVERIFY(!told);
+    QVERIFY(!mismatch);
     QVERIFY(!m_win->isDebugMode());
 }
 

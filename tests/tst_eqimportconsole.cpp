@@ -197,9 +197,11 @@ void tst_eqimportconsole::goodFileImports()
 
     m_amp->clearWireLog();
     import(writeFile(QStringLiteral("measured.txt"), QString::fromLatin1(kMeasured)));
-    // Only the chooser was shown.
-    QCOMPARE(dialogs::shown().size(), 1);
+    // The chooser, and the notice that the file's preamp is not in the bands.
+    QCOMPARE(dialogs::shown().size(), 2);
     QCOMPARE(dialogs::shown().first().text, getLangText(QStringLiteral("eqimport.title")));
+    QCOMPARE(dialogs::shown().last().kind, dialogs::Kind::Information);
+    QCOMPARE(dialogs::shown().last().text, QStringLiteral("preamp -6.5 dB not applied"));
 
     const tuningState after = liveTuning();
     for (int b = 0; b < kPeqBands; ++b) {
@@ -304,6 +306,15 @@ void tst_eqimportconsole::refusedFileChangesNothing_data()
         << int(LanguageTables::English) << QStringLiteral("range.txt")
         << QStringLiteral("Filter 1: ON PK Fc 30000 Hz Gain 1.0 dB Q 1.00\n")
         << QStringList{QStringLiteral("Line 1: a value is out of the bands' range (Fc 30000")};
+    QTest::addRow("sections for two channels")
+        << int(LanguageTables::English) << QStringLiteral("channels.txt")
+        << QStringLiteral("Channel: L\n") + filterList(2) + QStringLiteral("Channel: R\n") + filterList(2)
+        << QStringList{QStringLiteral("Line 1: the file holds filters for chosen channels (Channel: L)"),
+                       QStringLiteral("Line 4: the file holds filters for chosen channels (Channel: R)")};
+    QTest::addRow("a number read two ways, in Russian")
+        << int(LanguageTables::Russian) << QStringLiteral("grouped.txt")
+        << QStringLiteral("Filter 1: ON PK Fc 20.000 Hz Gain -1 dB Q 2\n")
+        << QStringList{QStringLiteral("Строка 1: число читается двояко (Fc 20.000: 20 / 20000)")};
     QTest::addRow("no filter lines") << int(LanguageTables::English) << QStringLiteral("empty.txt")
                                      << QStringLiteral("Preamp: -3.0 dB\n# nothing measured\n")
                                      << QStringList{QStringLiteral("The file holds no filter lines.")};

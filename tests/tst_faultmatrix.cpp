@@ -21,11 +21,13 @@
 #include "scenes/mscenesmanager.h"
 #include "servicerig.h"
 #include "testfixture.h"
+#include "upgrade/presetbackup.h"
 #include "usbctrl/dspctrlservice.h"
 #include "virtualhidbus.h"
 #include "widgets/mvolume.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +53,12 @@ constexpr double kPauseScale = 0.01;
 enum Op { OpSync, OpEdit, OpRecall, OpWrite, OpDelete, OpSaveAll, OpLoadAll, OpRestore, OpUpgrade };
 const char *const kOpNames[] = {"sync",    "edit",    "recall",  "write",  "delete",
                                 "saveAll", "loadAll", "restore", "upgrade"};
+
+// An upgrade of the bench amplifier is three runs of traffic, each with faults of its own: the backup
+// of its presets, the firmware itself, and the presets compared with the backup once it is back. Its
+// rows aim at each in turn.
+enum UpgradePhase { PhaseBackup, PhaseFirmware, PhaseCompare };
+const char *const kPhaseNames[] = {"backup", "firmware", "compare"};
 
 // One edit of every kind the console sends, made through the control a user would touch, and the number
 // of requests it makes.
@@ -134,7 +142,8 @@ private slots:
     void upgradeFaults_data()
     {
         addColumns();
-        addRows(OpUpgrade, {kPidWholeImage});
+        for (int phase : {PhaseBackup, PhaseFirmware, PhaseCompare})
+            addRows(OpUpgrade, {kPidWholeImage}, phase);
     }
     void upgradeFaults() { runRow(); }
 
@@ -160,8 +169,11 @@ private:
 
     static void addColumns();
     // Rows for every fault at every position; `packets` is known for edits, -1 for the block operations,
-    // which always have more than three requests.
+    // which always have more than three requests. `edit` names the edit of OpEdit and the phase of
+    // OpUpgrade.
     static void addRows(Op op, const QVector<uint16_t> &pids, int edit = -1, int packets = -1);
+    // Where the row's fault lands among the requests of the clean run.
+    static int targetIndex(Op op, int edit, int position, const QVector<uint32_t> &codes);
     void runRow();
 
     void setBench(uint16_t pid);
@@ -237,6 +249,8 @@ void tst_faultmatrix::initTestCase()
 void tst_faultmatrix::cleanupTest()
 {
     m_amp->setRequestObserver({});
+    // Every upgrade leaves a backup; the ones of rows already judged are of no further use.
+    QDir(presetbackup::folder()).removeRecursively();
     // Whatever a fault did to the replies, the console must never ask what an amplifier refuses; the
     // fixture fails the row that made it do so, after this has put the bench back.
     if (QTest::currentTestFailed() || !sim::VirtualHidBus::instance().violations().empty()) {
@@ -349,6 +363,8 @@ void tst_faultmatrix::addRows(Op op, const QVector<uint16_t> &pids, int edit, in
                 QString name = QString::fromLatin1(kOpNames[op]);
                 if (op == OpEdit)
                     name += QLatin1Char('/') + QString::fromLatin1(kEdits[edit].name);
+                if (op == OpUpgrade)
+                    name += QLatin1Char('/') + QString::fromLatin1(kPhaseNames[edit]);
                 if (pids.size() > 1)
                     name += pid == kPidWholeImage ? QStringLiteral("/whole") : QStringLiteral("/pairs");
                 name += QLatin1Char('/') + QString::fromLatin1(faultName(f)) + QLatin1Char('/') +
@@ -357,6 +373,33 @@ void tst_faultmatrix::addRows(Op op, const QVector<uint16_t> &pids, int edit, in
             }
         }
     }
+}
+
+int tst_faultmatrix::targetIndex(Op op, int edit, int position, const QVector<uint32_t> &codes)
+{
+    if (op != OpUpgrade)
+        return packetIndex(position, codes.size());
+    // The firmware's own requests run from the reset to the hand-over; the backup comes before them,
+    // the comparison after.
+    const auto isFirmware = [](uint32_t code) {
+        const IapCodes &c = kIapAmplifier;
+        return code == c.CmdCode_Iap_Reset || code == c.CmdCode_Iap_GetStatus ||
+               code == c.CmdCode_Iap_WriteApp || code == c.CmdCode_Iap_GetCrc ||
+               code == c.CmdCode_Iap_SendAppinfo;
+    };
+    int first = -1, last = -1;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (!isFirmware(codes[i]))
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first < 0)
+        return packetIndex(position, codes.size());
+    const int begin = edit == PhaseBackup ? 0 : edit == PhaseFirmware ? first : last + 1;
+    const int end = edit == PhaseBackup ? first : edit == PhaseFirmware ? last + 1 : codes.size();
+    return begin + packetIndex(position, end - begin);
 }
 
 // ---- the bench ---------------------------------------------------------------------------------------
@@ -558,10 +601,11 @@ void tst_faultmatrix::runRow()
     QFETCH(int, fault);
     QFETCH(int, position);
     const uint16_t id = uint16_t(pid);
-    const cleanRun *clean = cleanRunOf(Op(op), edit, id);
+    // The phases of an upgrade share one clean run.
+    const cleanRun *clean = cleanRunOf(Op(op), op == OpUpgrade ? -1 : edit, id);
     if (!clean)
         return;
-    const aim target = aimAt(clean->codes, packetIndex(position, clean->codes.size()));
+    const aim target = aimAt(clean->codes, targetIndex(Op(op), edit, position, clean->codes));
 
     if (!m_win->topBar()->isSynchronised() || svc()->UsbPid() != pid ||
         imageView(*liveParam(), id) != imageView(benchImage(), id))
@@ -690,6 +734,22 @@ void tst_faultmatrix::checkClaims(Op op, uint16_t pid, const cleanRun &clean, co
         if (claimed)
             QCOMPARE(m_amp->installedFirmware(IapAmplifier), m_firmware);
         QCOMPARE(readRaw(firmwarePath()), m_firmware);
+        // No firmware goes in without a whole backup of the presets it might cost.
+        if (m_amp->requestCount(kIapAmplifier.CmdCode_Iap_Reset) > 0) {
+            QVERIFY2(fw->procedure()->backupMade(), "the upgrade started without a backup");
+            const QByteArray file = readRaw(fw->procedure()->backup().path());
+            QCOMPARE(file.size(), scenefiles::kAllScenesFileBytes);
+            allscenes_block backup;
+            std::memcpy(&backup, file.constData(), sizeof(backup));
+            QCOMPARE(backup.sys.sceneMask, prior.live.sys.sceneMask);
+            for (int n = 0; n < kPresetSlots; ++n) {
+                if (backup.sys.sceneMask & (1u << n))
+                    QCOMPARE(bytesOf(backup.scenes[n]), bytesOf(prior.amp.presets[size_t(n)]));
+            }
+        }
+        // The firmware leaves the bench's presets alone: nothing may call them changed.
+        QVERIFY2(!dialogShown(dialogs::Kind::Question, lang("upgrade.presetsDiffer").section('%', 0, 0)),
+                 "presets the amplifier still holds were called different from the backup");
         break;
     }
     case OpEdit:

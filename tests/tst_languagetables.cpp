@@ -98,9 +98,9 @@ void tst_languagetables::tableSizes_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::addRow("English") << int(LanguageTables::English) << 217;
-    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 217;
-    QTest::addRow("Russian") << int(LanguageTables::Russian) << 161;
+    QTest::addRow("English") << int(LanguageTables::English) << 239;
+    QTest::addRow("Chinese") << int(LanguageTables::Chinese) << 239;
+    QTest::addRow("Russian") << int(LanguageTables::Russian) << 183;
 }
 
 void tst_languagetables::tableSizes()
@@ -170,8 +170,9 @@ void tst_languagetables::keySetsAgainstEnglish()
     QCOMPARE(QSet<QString>(table).subtract(english), QSet<QString>(added.begin(), added.end()));
 }
 
-// The undo, A/B, check and EQ import captions: every one in all three languages, translated, and with
-// the placeholders its text is filled in by wherever the English one has them.
+// The undo, A/B, check, EQ import, refused-value and firmware backup captions: every one in all three
+// languages, translated, and with the placeholders its text is filled in by wherever the English one has
+// them.
 void tst_languagetables::tuningCaptions_data()
 {
     QTest::addColumn<QString>("key");
@@ -225,7 +226,29 @@ void tst_languagetables::tuningCaptions_data()
                                 "eqimport.tooMany",
                                 "eqimport.badLine",
                                 "eqimport.missing",
-                                "eqimport.outOfRange"};
+                                "eqimport.outOfRange",
+                                "sound.fileRefused",
+                                "sound.sendRefused",
+                                "sound.preset",
+                                "sound.channel",
+                                "sound.gain",
+                                "sound.filterType",
+                                "sound.line",
+                                "sound.whole",
+                                "sound.finite",
+                                "eqimport.twoWays",
+                                "eqimport.channelSection",
+                                "eqimport.otherCommand",
+                                "eqimport.preamp",
+                                "upgrade.backupSaved",
+                                "upgrade.backupFolder",
+                                "upgrade.backupRead",
+                                "upgrade.backupWrite",
+                                "upgrade.notRead",
+                                "upgrade.presetsDiffer",
+                                "upgrade.restored",
+                                "upgrade.restoreFailed",
+                                "upgrade.compareFailed"};
     for (const char *key : keys)
         QTest::addRow("%s", key) << QString::fromLatin1(key);
 }

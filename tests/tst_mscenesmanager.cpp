@@ -11,6 +11,7 @@
 #include "scenes/mscenesmanager.h"
 #include "servicerig.h"
 #include "testfixture.h"
+#include "unsoundfiles.h"
 #include "widgets/mlabel.h"
 
 #include <QFile>
@@ -126,8 +127,10 @@ private slots:
     void loadSceneFile();
     void shortFileIsInactive_data();
     void shortFileIsInactive();
-    void fileLevelsRepairedBeforeAmplifier_data();
-    void fileLevelsRepairedBeforeAmplifier();
+    void fileRepairedBeforeAmplifier_data();
+    void fileRepairedBeforeAmplifier();
+    void unsoundFileRefused_data();
+    void unsoundFileRefused();
     void saveAllFromSixSlotAmplifier();
     void saveAllWhileDisconnected();
     void saveAllWithFailedReads();
@@ -600,7 +603,7 @@ void tst_mscenesmanager::shortFileIsInactive()
     QCOMPARE(scenes.count(), 0);
 }
 
-void tst_mscenesmanager::fileLevelsRepairedBeforeAmplifier_data()
+void tst_mscenesmanager::fileRepairedBeforeAmplifier_data()
 {
     QTest::addColumn<int>("pid");
     QTest::addColumn<int>("op");
@@ -610,7 +613,7 @@ void tst_mscenesmanager::fileLevelsRepairedBeforeAmplifier_data()
     QTest::addRow("load all, channel pairs") << int(kPidChannelPairs) << int(mScenesManager::OpLoadAll);
 }
 
-void tst_mscenesmanager::fileLevelsRepairedBeforeAmplifier()
+void tst_mscenesmanager::fileRepairedBeforeAmplifier()
 {
     QFETCH(int, pid);
     QFETCH(int, op);
@@ -625,9 +628,16 @@ void tst_mscenesmanager::fileLevelsRepairedBeforeAmplifier()
     fromFile.outchn[7].volOut = -40.5f;
     fromFile.outchn[9].volOut = -std::numeric_limits<float>::infinity();
     fromFile.outchn[11].volOut = 0.0f;
+    // And words the graph rewrites whenever it draws, as a real amplifier's unused records may hold them.
+    fromFile.outchn[3].peq[20].type = 2.0f;
+    fromFile.outchn[6].hpf.gain = 0.0f;
+    fromFile.outchn[11].lpf.type = 1.0f;
     tvam_scene repaired = fromFile;
     for (int ci : {1, 4, 7, 9})
         repaired.outchn[ci].volOut = -6.0f;
+    repaired.outchn[3].peq[20].type = 0.0f;
+    repaired.outchn[6].hpf.gain = kXoverGain;
+    repaired.outchn[11].lpf.type = kLpfType;
 
     QString file;
     if (op == mScenesManager::OpLoadFile) {
@@ -666,6 +676,74 @@ void tst_mscenesmanager::fileLevelsRepairedBeforeAmplifier()
     QCOMPARE(bytesOf(liveParam()->scene), bytesOf(repaired));
     QCOMPARE(scenes.count(), 1);
     QCOMPARE(bytesOf(*scenes.at(0).at(0).value<tvam_scene *>()), bytesOf(repaired));
+}
+
+// A file holding one value no editor produces is refused whole, whether a single scene or one preset
+// among sound ones: the window says what is wrong, and no request, slot or live word changes.
+void tst_mscenesmanager::unsoundFileRefused_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("which"); // the row of the table of unsound files
+    const QVector<unsoundFile> files = unsoundFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        if (!files[i].inScene)
+            continue;
+        QTest::addRow("load file, %s", files[i].name) << int(mScenesManager::OpLoadFile) << i;
+        QTest::addRow("load all, %s", files[i].name) << int(mScenesManager::OpLoadAll) << i;
+    }
+}
+
+void tst_mscenesmanager::unsoundFileRefused()
+{
+    QFETCH(int, op);
+    QFETCH(int, which);
+    constexpr int kSlot = 2;
+    serviceRig rig(kPidWholeImage);
+    QVERIFY(rig.connectAndSync());
+    tuningState spoilt{*liveParam(), *liveW5Param()};
+    spoilt.param.scene = markedScene(-4.0f);
+    unsoundFiles().at(which).spoil(spoilt);
+
+    QString file;
+    if (op == mScenesManager::OpLoadFile) {
+        file = path(QStringLiteral("unsound.amp"));
+        QVERIFY(scenefiles::writeScene(file, spoilt.param.scene));
+    } else {
+        // Slot 0 of the file is sound; the spoilt preset refuses it too.
+        auto block = std::make_unique<allscenes_block>();
+        tvam_param other;
+        initDefaultParam(&other);
+        other.sys.sceneMask = 1u | (1u << kSlot);
+        scenefiles::buildAllScenes(block.get(), other, kPresetSlots, [&](int n, tvam_scene *dst) {
+            *dst = n == kSlot ? spoilt.param.scene : markedScene(-1.0f);
+            return true;
+        });
+        file = path(QStringLiteral("unsound.amx"));
+        QVERIFY(scenefiles::writeAllScenes(file, *block));
+    }
+    QByteArray slotsBefore;
+    for (int n = 0; n < kPresetSlots; ++n)
+        slotsBefore += bytesOf(rig.amp->slot(n));
+    const tvam_param liveBefore = *liveParam();
+    auto w = openWindow();
+    QSignalSpy scenes(w.get(), &mScenesManager::sceneChanged);
+    QTest::mouseClick(w->presetButton(kSlot), Qt::LeftButton);
+    rig.amp->clearWireLog();
+    dialogs::queueFileName(file);
+
+    w->slot_opsclick(op, QString());
+
+    const dialogs::shownDialog d = lastShown();
+    QCOMPARE(int(d.kind), int(dialogs::Kind::Warning));
+    QVERIFY2(d.text.startsWith(getLangText(QStringLiteral("sound.fileRefused"))), qPrintable(d.text));
+    QVERIFY2(d.text.contains(QStringLiteral("Channel 2")), qPrintable(d.text));
+    QCOMPARE(rig.amp->requestCount(), 0);
+    QByteArray slotsAfter;
+    for (int n = 0; n < kPresetSlots; ++n)
+        slotsAfter += bytesOf(rig.amp->slot(n));
+    QVERIFY(slotsAfter == slotsBefore);
+    QCOMPARE(bytesOf(*liveParam()), bytesOf(liveBefore));
+    QCOMPARE(scenes.count(), 0);
 }
 
 // ---- all-scenes files --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "channels/outchn_router.h"
 #include "console.h"
 #include "consoleresources.h"
+#include "dialogs.h"
 #include "firmware/upgrade_firmware.h"
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
@@ -27,6 +28,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -39,7 +41,13 @@
 // and keeps running until its input ends or it is killed.
 // --send <key> <hex of UTF-8>: delivers one message as a second copy.
 // --run-console <how>: the real console on a virtual amplifier, left the way <how> names once it has
-// synchronised; then it prints one line saying what is left of it.
+// synchronised; then it prints one line saying what is left of it. An <how> that begins with "edited"
+// runs a channel-pair amplifier and changes the scene on the screen, so the close command asks first;
+// "edited-wait" then says "ready" and waits for a signal from outside.
+// --hold-guard-while <key> <program> [arguments]: holds the guard under <key> while <program> runs (the
+// install test runs the installed console's self-test so), and returns the program's exit code; 90 when
+// the guard was not ours to take, 91 when the program did not end by itself, 92 when the guard was no
+// longer whole afterwards. It needs no display, so it makes no more of an application than the guard.
 // Without arguments it runs the tests, with its own application object as the first copy under its own key.
 
 namespace {
@@ -47,6 +55,11 @@ namespace {
 const char *const kHoldGuard = "--hold-guard";
 const char *const kSend = "--send";
 const char *const kRunConsole = "--run-console";
+const char *const kHoldGuardWhile = "--hold-guard-while";
+constexpr int kGuardTaken = 90;
+constexpr int kProgramHung = 91;
+constexpr int kGuardDisturbed = 92;
+constexpr int kProgramTimeoutMs = 120000;
 const char *const kReady = "ready";
 const char *const kLeftReport = "left:";
 constexpr int kSendDelivered = 0;
@@ -92,6 +105,32 @@ int holdGuard(int &argc, char **argv, const QString &key)
     return app.exec();
 }
 
+int holdGuardWhile(int &argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    instanceGuard guard(args.at(2));
+    if (guard.isRunning() || !guard.server())
+        return kGuardTaken;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(args.at(3), args.mid(4));
+    if (!program.waitForFinished(kProgramTimeoutMs)) {
+        program.kill();
+        program.waitForFinished(kProgramTimeoutMs);
+        return kProgramHung;
+    }
+    // The program ran beside a console that holds the guard: the console's lock and its server must
+    // still be there, untouched.
+    QLocalSocket probe;
+    probe.connectToServer(guard.key());
+    const bool answers = probe.waitForConnected(kLocalSocketTimeoutMs);
+    probe.abort();
+    if (!QFile::exists(guard.lockFilePath()) || !answers)
+        return kGuardDisturbed;
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : kProgramHung;
+}
+
 int sendOnce(int &argc, char **argv, const QString &key, const QByteArray &hex)
 {
     SingleInstance app(argc, argv, key);
@@ -121,13 +160,22 @@ void countingClose(hid_device *dev)
 // that ends).
 void leaveConsole(ampform *window, const QByteArray &how)
 {
+    if (how.startsWith("edited")) {
+        // A change on the screen the amplifier's scene buffer does not hold: the close command asks.
+        liveParam()->scene.outchn[0].volOut -= 1.0f;
+        if (how.endsWith("-wait")) {
+            std::printf("%s\n", kReady);
+            std::fflush(stdout);
+            return;
+        }
+    }
     if (how == "windows-open") {
         // The firmware window and the about dialog become the main window's children once shown.
         for (int command : {menuindex::CmdScene, menuindex::CmdRouter, menuindex::CmdDelay,
                             menuindex::CmdUpgrade, menuindex::CmdAbout})
             window->slot_indexSelected(command, QString());
     }
-    if (how == "close-command" || how == "windows-open")
+    if (how == "close-command" || how == "windows-open" || how == "edited-close-command")
         window->topBar()->onclicked_slot_win(menuindex::WinClose, QString());
     else if (how == "window-manager")
         window->windowHandle()->close();
@@ -143,8 +191,11 @@ int runConsoleAndLeave(int &argc, char **argv, const QByteArray &how)
     counting.hid_open = countingOpen;
     counting.hid_close = countingClose;
     setHidSeam(&counting);
-    sim::VirtualAmp amp(kPidWholeImage, 0x6A00A331, 0x00010203, true);
+    sim::VirtualAmp amp(how.startsWith("edited") ? kPidChannelPairs : kPidWholeImage, 0x6A00A331, 0x00010203,
+                        true);
     initConsoleResources();
+    // A question nobody answers takes its default answer instead of waiting for ever; it is counted.
+    dialogs::setScripted(true);
 
     ampform *window = ampform::instance();
     const QList<QPointer<QObject>> parts = {window,
@@ -168,9 +219,13 @@ int runConsoleAndLeave(int &argc, char **argv, const QByteArray &how)
 
     const int alive = int(
         std::count_if(parts.begin(), parts.end(), [](const QPointer<QObject> &p) { return !p.isNull(); }));
-    std::printf("%s code=%d alive=%d opened=%d closed=%d exits=%d service=%d q7=%d\n", kLeftReport, code,
-                alive, g_opened, g_closed, sim::VirtualHidBus::instance().exitCount(), dspctrl() ? 1 : 0,
-                QFile::exists(programFilePath(QStringLiteral("q7.dat"))) ? 1 : 0);
+    // q7.dat counts when it holds the image the console held last.
+    QFile q7(programFilePath(QStringLiteral("q7.dat")));
+    const QByteArray image(reinterpret_cast<const char *>(liveParam()), sizeof(tvam_param));
+    const bool saved = q7.open(QIODevice::ReadOnly) && q7.readAll() == image;
+    std::printf("%s code=%d alive=%d opened=%d closed=%d exits=%d service=%d q7=%d asked=%d\n", kLeftReport,
+                code, alive, g_opened, g_closed, sim::VirtualHidBus::instance().exitCount(),
+                dspctrl() ? 1 : 0, saved ? 1 : 0, int(dialogs::shown().size()));
     std::fflush(stdout);
     return code;
 }
@@ -438,18 +493,36 @@ void tst_singleinstance::unusableLockFallsBackToSegment()
 void tst_singleinstance::leavingReleasesEverything_data()
 {
     QTest::addColumn<QByteArray>("how");
+    QTest::addColumn<int>("signalNumber"); // sent from outside once the console is ready, or 0
     QTest::addColumn<bool>("savesImage");
-    QTest::addRow("close command") << QByteArray("close-command") << true;
-    QTest::addRow("close command, every window open") << QByteArray("windows-open") << true;
-    QTest::addRow("window manager") << QByteArray("window-manager") << true;
-    QTest::addRow("event loop ends") << QByteArray("event-loop-ends") << false;
+    QTest::addColumn<int>("asked");
+    QTest::addRow("close command") << QByteArray("close-command") << 0 << true << 0;
+    QTest::addRow("close command, every window open") << QByteArray("windows-open") << 0 << true << 0;
+    QTest::addRow("window manager") << QByteArray("window-manager") << 0 << true << 0;
+    QTest::addRow("event loop ends") << QByteArray("event-loop-ends") << 0 << false << 0;
+    // The scene on the screen differs from the amplifier's: the close command asks (and leaves on the
+    // default answer), a signal from the system never does.
+    QTest::addRow("close command, scene edited") << QByteArray("edited-close-command") << 0 << true << 1;
+#ifdef Q_OS_UNIX
+    QTest::addRow("SIGTERM, scene edited") << QByteArray("edited-wait") << int(SIGTERM) << true << 0;
+    QTest::addRow("SIGHUP, scene edited") << QByteArray("edited-wait") << int(SIGHUP) << true << 0;
+    QTest::addRow("SIGINT, scene edited") << QByteArray("edited-wait") << int(SIGINT) << true << 0;
+#endif
 }
 
 void tst_singleinstance::leavingReleasesEverything()
 {
     QFETCH(QByteArray, how);
+    QFETCH(int, signalNumber);
     QFETCH(bool, savesImage);
+    QFETCH(int, asked);
     QProcess *console = startChild({QLatin1String(kRunConsole), QString::fromLatin1(how)});
+#ifdef Q_OS_UNIX
+    if (signalNumber != 0) {
+        QVERIFY(waitReady(console));
+        QCOMPARE(::kill(pid_t(console->processId()), signalNumber), 0);
+    }
+#endif
     QVERIFY(finishesWith(console, 0));
     const QMap<QString, int> left = leftReport(console->readAllStandardOutput());
     // The console returned through its start-up code rather than ending on the spot.
@@ -464,6 +537,7 @@ void tst_singleinstance::leavingReleasesEverything()
     QCOMPARE(left.value(QStringLiteral("closed")), left.value(QStringLiteral("opened")));
     QCOMPARE(left.value(QStringLiteral("exits")), left.value(QStringLiteral("opened")));
     QCOMPARE(left.value(QStringLiteral("q7"), -1), savesImage ? 1 : 0);
+    QCOMPARE(left.value(QStringLiteral("asked"), -1), asked);
 }
 
 int main(int argc, char *argv[])
@@ -476,6 +550,8 @@ int main(int argc, char *argv[])
         return sendOnce(argc, argv, QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
     if (argc >= 3 && qstrcmp(argv[1], kRunConsole) == 0)
         return runConsoleAndLeave(argc, argv, QByteArray(argv[2]));
+    if (argc >= 4 && qstrcmp(argv[1], kHoldGuardWhile) == 0)
+        return holdGuardWhile(argc, argv);
 
     // The copies this run starts inherit its HOME, so they too keep out of the user's folders.
     testfixture::prepareProcess(argv[0]);

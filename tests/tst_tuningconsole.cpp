@@ -63,6 +63,9 @@ private slots:
     void failedSendKeepsTheStep_data();
     void failedSendKeepsTheStep();
     void abSendsOnlyTheDifferences();
+    // Last: it leaves an A kept, which a new reading of the same model keeps too.
+    void unsoundStepNotSent_data();
+    void unsoundStepNotSent();
 
 private:
     QTemporaryDir m_dir;
@@ -473,6 +476,68 @@ void tst_tuningconsole::abSendsOnlyTheDifferences()
     // A whole image arriving keeps A for comparison.
     resync();
     QVERIFY(m_win->abKept());
+}
+
+// The engine's last guard, through each command that sends a whole tuning: when the tuning to reach
+// carries a value no editor produces (here a delay the amplifier itself reported), nothing is sent,
+// the console says why, and the screen, the step and the amplifier stay as they were.
+void tst_tuningconsole::unsoundStepNotSent_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addRow("undo") << int(menuindex::CmdUndo);
+    QTest::addRow("compare A/B") << int(menuindex::CmdCompareAB);
+    QTest::addRow("send the screen's values") << int(menuindex::CmdCheck);
+}
+
+void tst_tuningconsole::unsoundStepNotSent()
+{
+    QFETCH(int, command);
+    // The test before may have left A playing; this one compares from B.
+    if (m_win->onSideA())
+        key(Qt::Key_B);
+    QVERIFY(!m_win->onSideA());
+    tvam_param image = m_amp->image();
+    image.scene.outchn[0].delay = 50.0f;
+    m_amp->setImage(image);
+    resync();
+    QCOMPARE(chn(0).delay, 50.0f);
+    if (command == menuindex::CmdCompareAB)
+        m_win->slot_indexSelected(menuindex::CmdKeepA, QString());
+    // The strip sends what the record holds, the delay with the level.
+    editLevel(0, chn(0).volOut - 3.0f);
+    if (command == menuindex::CmdCheck) {
+        // The amplifier's level moved behind the console's back: the screen's values would go out.
+        image = m_amp->image();
+        image.scene.outchn[0].volOut = -30.0f;
+        m_amp->setImage(image);
+        m_win->slot_checkAmplifier();
+    }
+    const tuningState edited = liveTuning();
+    const tuningState amplifier = held(*m_amp);
+    const QStringList shownBefore = shownState(m_win);
+    const int done = m_win->history().doneCount();
+    dialogs::clearShown();
+    m_amp->clearWireLog();
+
+    if (command == menuindex::CmdUndo)
+        key(Qt::Key_Z);
+    else if (command == menuindex::CmdCompareAB)
+        key(Qt::Key_B);
+    else
+        m_win->slot_checkSend();
+
+    QCOMPARE(dialogs::shown().size(), 1);
+    const QString told = dialogs::shown().last().text;
+    QVERIFY2(told.startsWith(getLangText(QStringLiteral("sound.sendRefused"))), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Channel 1: Delay is 50")), qPrintable(told));
+    QCOMPARE(sentCommands(*m_amp).size(), 0);
+    QCOMPARE(bytesOf(held(*m_amp)), bytesOf(amplifier));
+    QCOMPARE(bytesOf(liveTuning()), bytesOf(edited));
+    const QStringList shownNow = shownState(m_win);
+    QVERIFY2(shownNow == shownBefore, qPrintable(firstDifference(shownNow, shownBefore)));
+    QCOMPARE(m_win->history().doneCount(), done);
+    QVERIFY(!m_win->onSideA());
+    sim::seedDemoTuning(*m_amp);
 }
 
 SORVANTI_TEST_MAIN(tst_tuningconsole)

@@ -103,11 +103,14 @@ public:
             else
                 p.sys.on_output = coin() ? 1.0f : 0.0f;
             break;
-        default:
+        default: {
+            // The top bar's gain list: "OFF" switches the sub off, every other item on.
+            const int gain = pick(kSubGainChoices);
             s.w5.subSource = pick(kSourceCount);
-            s.w5.subGain = float(pick(5)) / 4.0f;
-            s.w5.subOn = coin() ? 1.0f : 0.0f;
+            s.w5.subGain = kSubGainSteps[gain];
+            s.w5.subOn = gain == 0 ? 0.0f : 1.0f;
             break;
+        }
         }
     }
 
@@ -352,15 +355,21 @@ void tst_tuningengine::whatGoesOut_data()
         s.param.sys.sysReserved[3] = 7;
         s.param.scene.outchn[0].chnReserved[1] = 9;
     }) << QVector<uint32_t>{} << QVector<int>{};
-    QTest::addRow("sub output") << change([](tuningState &s) { s.w5.subGain = 0.8f; })
-                                << QVector<uint32_t>{CmdCode_SubInfo} << QVector<int>{-1};
+    QTest::addRow("sub output") << change([](tuningState &s) {
+        s.w5.subGain = 0.8f;
+        s.w5.subOn = 1.0f;
+    }) << QVector<uint32_t>{CmdCode_SubInfo}
+                                << QVector<int>{-1};
     QTest::addRow("sub output the amplifier cannot take") << change([](tuningState &s) {
         s.w5.subGain = 0.8f;
+        s.w5.subOn = 1.0f;
         s.w5.tag = 0;
     }) << QVector<uint32_t>{} << QVector<int>{};
-    QTest::addRow("a level that is no number, sent once")
-        << change([](tuningState &s) { s.param.scene.outchn[0].volOut = std::nanf(""); })
-        << QVector<uint32_t>{CmdCode_OutChnVol} << QVector<int>{0};
+    // The last guard: a record no editor could have written never goes, nor anything with it.
+    QTest::addRow("a level that is no number, never sent") << change([](tuningState &s) {
+        s.param.scene.outchn[0].volOut = std::nanf("");
+        s.param.scene.outchn[1].volOut = -20.0f;
+    }) << QVector<uint32_t>{} << QVector<int>{};
 }
 
 void tst_tuningengine::whatGoesOut()

@@ -74,12 +74,12 @@ void tst_tuningrows::rows_data()
         << QStringList{QStringLiteral("4|Delay|0.25 ms|1.5 ms"),
                        QStringLiteral("4|Phase|0%1|180%1").arg(degree)};
     QTest::addRow("crossover slope") << rowCase([](tuningState &s, tuningState &a) {
-        s.param.scene.outchn[0].hpf = paramfilter{2.0f, 80.0f, 0.0f, familyCode(0), 0.0f};
+        s.param.scene.outchn[0].hpf = paramfilter{2.0f, 80.0f, kXoverGain, familyCode(0), kHpfType};
         a.param.scene.outchn[0].hpf = s.param.scene.outchn[0].hpf;
         a.param.scene.outchn[0].hpf.enable = 4.0f;
     }) << QStringList{QStringLiteral("1|High-pass|80 Hz, 12 dB/oct, Butter_W|80 Hz, 24 dB/oct, Butter_W")};
     QTest::addRow("crossover off") << rowCase([](tuningState &s, tuningState &a) {
-        s.param.scene.outchn[1].lpf = paramfilter{2.0f, 5000.0f, 0.0f, familyCode(2), 0.0f};
+        s.param.scene.outchn[1].lpf = paramfilter{2.0f, 5000.0f, kXoverGain, familyCode(2), kLpfType};
         a.param.scene.outchn[1].lpf = s.param.scene.outchn[1].lpf;
         a.param.scene.outchn[1].lpf.enable = 0.0f;
     }) << QStringList{QStringLiteral("2|Low-pass|5000 Hz, 12 dB/oct, Linkw-Rilay|5000 Hz, off")};
@@ -109,6 +109,7 @@ void tst_tuningrows::rows_data()
     QTest::addRow("sub output") << rowCase([](tuningState &s, tuningState &a) {
         s.w5.subGain = 0.5f;
         a.w5.subGain = 0.8f;
+        s.w5.subOn = a.w5.subOn = 1.0f;
         s.w5.subSource = SrcBluetooth;
         a.w5.subSource = SrcOptical;
     })

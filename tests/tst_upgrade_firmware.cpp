@@ -64,6 +64,8 @@ private slots:
     void fileNameCheck();
     void upgradeChecksNameAgainstAmplifierNow_data();
     void upgradeChecksNameAgainstAmplifierNow();
+    void retryChecksAmplifierOnCable_data();
+    void retryChecksAmplifierOnCable();
     void rememberedFolderPerMode();
     void modeSwitchClearsAndRetitles();
     void statusText_data();
@@ -132,12 +134,14 @@ void tst_upgrade_firmware::wholeUpgrade()
     for (int i = 1; i < progress.count(); ++i)
         QVERIFY(progress.at(i).at(0).toInt() >= progress.at(i - 1).at(0).toInt());
 
-    // Only the codes of the mode's unit went out, starting with the reset.
+    // Only the codes of the mode's unit went out, starting with the reset; before it, for the
+    // amplifier, only the reading of its presets for the backup.
     const std::vector<sim::WireRecord> wire = r.rig.amp->wireLog();
     QVERIFY(!wire.empty());
     CommPacket first;
     std::memcpy(&first, wire.front().bytes.constData(), kPacketBytes);
-    QCOMPARE(first.CmdCode, codes.CmdCode_Iap_Reset);
+    QCOMPARE(first.CmdCode, mode == 1 ? codes.CmdCode_Iap_Reset : CmdCode_SceneIndex_Trans);
+    QCOMPARE(r.window.procedure()->backupMade(), mode == 0);
     const IapCodes &other = codesOf(1 - mode);
     for (uint32_t code : {other.CmdCode_Iap_WriteApp, other.CmdCode_Iap_SendAppinfo, other.CmdCode_Iap_GetCrc,
                           other.CmdCode_Iap_Reset, other.CmdCode_Iap_GetStatus})
@@ -541,12 +545,74 @@ void tst_upgrade_firmware::upgradeChecksNameAgainstAmplifierNow()
 
     QVERIFY(!r.upgrade());
 
-    QCOMPARE(r.rig.amp->requestCount(), goesAhead ? 1 : 0);
+    // Going ahead reaches the reset (after reading the presets of a served model for the backup);
+    // a refused file sends nothing at all.
+    QCOMPARE(r.rig.amp->requestCount(kIapAmplifier.CmdCode_Iap_Reset), goesAhead ? 1 : 0);
+    if (!goesAhead)
+        QCOMPARE(r.rig.amp->requestCount(), 0);
     const QVector<dialogs::shownDialog> shown = dialogs::shown();
     QCOMPARE(shown.size(), text.isEmpty() ? 0 : 1);
     if (!text.isEmpty())
         QCOMPARE(shown[0].text, text);
     verifyCleanFailure(r, IapAmplifier);
+}
+
+void tst_upgrade_firmware::retryChecksAmplifierOnCable_data()
+{
+    // The file was chosen for a ZOBA amplifier at version 1.2.5 and the upgrade failed; the top bar has
+    // read nothing since. Then the amplifier on the cable may be another.
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<uint32_t>("modelNow");
+    QTest::addColumn<bool>("readAgain"); // the retry reads the amplifier before checking the name
+    QTest::addColumn<bool>("goesAhead");
+    const uint32_t zoba = 0x22EDAA01;
+    const uint32_t qe8 = 0x6A00A331;
+    // The cable pulled after the file was chosen: the reset never leaves the console.
+    QTest::addRow("cable pulled, then another model") << int(NotConnected) << qe8 << true << false;
+    QTest::addRow("cable pulled, then the same model") << int(NotConnected) << zoba << true << true;
+    // The reset may have been taken: a device in its programming mode answers nothing else, so it is not
+    // asked; the backup and the name check of the attempt that reset it stand.
+    QTest::addRow("reset unanswered") << int(ResetLost) << zoba << false << true;
+    QTest::addRow("transfer broken") << int(ChecksumRefused) << zoba << false << true;
+}
+
+void tst_upgrade_firmware::retryChecksAmplifierOnCable()
+{
+    QFETCH(int, failure);
+    QFETCH(uint32_t, modelNow);
+    QFETCH(bool, readAgain);
+    QFETCH(bool, goesAhead);
+    upgradeRig r;
+    sim::VirtualAmp &amp = *r.rig.amp;
+    amp.setModelId(0x22EDAA01);
+    amp.setVersion(0x00010205);
+    QVERIFY(r.rig.connectAndSync());
+    const QByteArray image = imageOf(200, 12);
+    r.choose(r.writeImage(QStringLiteral("ZOBA_APP_V1.2.bin"), image));
+    if (failure == NotConnected)
+        amp.unplug();
+    else if (failure == ResetLost)
+        amp.injectFault(Fault::NoReply, 0, kIapAmplifier.CmdCode_Iap_Reset, 1);
+    else
+        amp.injectFault(Fault::BadChecksum, 1, kIapAmplifier.CmdCode_Iap_WriteApp, 1);
+    QVERIFY(!r.upgrade());
+    QVERIFY(!r.rig.svc->pollEnabled);
+    amp.setModelId(modelNow);
+    if (!amp.isPlugged())
+        amp.plug();
+    amp.clearWireLog();
+    dialogs::clearShown();
+
+    QCOMPARE(r.upgrade(), goesAhead);
+
+    QCOMPARE(amp.requestCount(CmdCode_AllParam_Read) > 0, readAgain);
+    QCOMPARE(liveParam()->sys.modelId, readAgain ? modelNow : 0x22EDAA01u);
+    QCOMPARE(amp.installedFirmware(IapAmplifier), goesAhead ? image : QByteArray());
+    if (!goesAhead) {
+        QCOMPARE(amp.requestCount(kIapAmplifier.CmdCode_Iap_Reset), 0);
+        QCOMPARE(dialogs::shown().size(), 1);
+        QCOMPARE(dialogs::shown()[0].text, QStringLiteral("Error firware file"));
+    }
 }
 
 void tst_upgrade_firmware::rememberedFolderPerMode()

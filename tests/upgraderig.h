@@ -1,7 +1,7 @@
 #pragma once
 
 // A console with its firmware window talking to a virtual amplifier, and the helpers that read what
-// went over the wire. Only tst_upgrade_firmware.cpp includes this.
+// went over the wire. The firmware window's suites include this.
 
 #include "dialogs.h"
 #include "eq/eqset.h"
@@ -27,12 +27,12 @@ constexpr int kRestartDelayMs = 50;
 const char *const kAmpFolderKey = "AmpFirwarePwd";
 const char *const kRemoteFolderKey = "SpdifFirwarePwd";
 
-uint32_t wordSumOf(const QByteArray &image)
+inline uint32_t wordSumOf(const QByteArray &image)
 {
     return firmwareWordSum(reinterpret_cast<const uint8_t *>(image.constData()), image.size());
 }
 
-std::vector<CommPacket> requestsOf(const sim::VirtualAmp &amp, uint32_t code)
+inline std::vector<CommPacket> requestsOf(const sim::VirtualAmp &amp, uint32_t code)
 {
     std::vector<CommPacket> out;
     for (const sim::WireRecord &r : amp.wireLog()) {
@@ -46,14 +46,14 @@ std::vector<CommPacket> requestsOf(const sim::VirtualAmp &amp, uint32_t code)
     return out;
 }
 
-iap_appinfo recordOf(const CommPacket &p)
+inline iap_appinfo recordOf(const CommPacket &p)
 {
     iap_appinfo info;
     std::memcpy(&info, p.Data, sizeof(info));
     return info;
 }
 
-const IapCodes &codesOf(int mode)
+inline const IapCodes &codesOf(int mode)
 {
     return iapCodes(mode == upgrade_firmware::ModeRemote ? IapRemote : IapAmplifier);
 }
@@ -100,7 +100,7 @@ struct upgradeRig {
 };
 
 // After a failed upgrade: nothing installed, buttons back, device closed, polling still held off.
-void verifyCleanFailure(upgradeRig &r, int unit)
+inline void verifyCleanFailure(upgradeRig &r, int unit)
 {
     QVERIFY(r.rig.amp->installedFirmware(unit).isEmpty());
     QVERIFY(r.buttonsEnabled());

@@ -9,13 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-constexpr double kDelayStepMs = 0.01;
 // The slider counts hundredths of a millisecond and moves two of them per arrow key.
 constexpr int kDelaySliderPerMs = 100;
 constexpr int kDelaySliderMax = int(kDelayMaxMs) * kDelaySliderPerMs;
 constexpr int kDelaySliderStep = 2;
-// Sound travels 340 m/s: 34 cm per millisecond.
-constexpr double kSpeedOfSoundMps = 340.0;
 constexpr double kDistanceStepCm = 0.1;
 constexpr double kDistanceMaxCm = kDelayMaxMs * kSpeedOfSoundMps / 1000.0 * 100.0;
 

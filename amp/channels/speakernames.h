@@ -2,9 +2,10 @@
 
 // The speaker positions a channel can drive, indexed by channelNameId: language keys of the captions.
 
+#include "usbctrl/tvamparam.h"
+
 #include <QString>
 
-constexpr int kSpeakerPositions = 25;
 extern const char *const kSpeakerNameKeys[kSpeakerPositions];
 
 // The caption of a position in the current language; an id outside the list reads as "not used".

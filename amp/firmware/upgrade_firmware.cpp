@@ -54,11 +54,14 @@ upgrade_firmware::upgrade_firmware()
       m_frame(new QWidget(this)), m_title(new mLabel(this)), m_close(new mLabel(this)),
       m_caption(new QLabel(this)), m_path(new QLineEdit(this)), m_browse(new eqBtn(BrowseButton, this)),
       m_upgrade(new eqBtn(UpgradeButton, this)), m_progress(new QProgressBar(this)),
-      m_status(new QLabel(this))
+      m_status(new QLabel(this)), m_backupLabel(new QLabel(this))
 {
     styleWindowChrome(this, {m_titleBar, m_frame, m_title, m_close});
     m_caption->setStyleSheet(QString::fromLatin1(kTextStyle));
     m_status->setStyleSheet(QString::fromLatin1(kStatusStyle));
+    m_backupLabel->setStyleSheet(QString::fromLatin1(kTextStyle));
+    // The path is there to be found again, so it can be copied.
+    m_backupLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // The field shows the file Browse chose and checked against the model; typing a name in would
     // slip past that check.
     m_path->setReadOnly(true);
@@ -83,6 +86,7 @@ upgrade_firmware::upgrade_firmware()
     connect(m_upgrade, &eqBtn::onclicked, this, &upgrade_firmware::slot_onUpgrae);
     connect(m_progress, &QProgressBar::valueChanged, this, &upgrade_firmware::slot_progressChanged);
     connect(m_procedure, &firmwareupgrade::progressChanged, m_progress, &QProgressBar::setValue);
+    connect(m_procedure, &firmwareupgrade::backupSaved, this, &upgrade_firmware::showBackup);
     // From its reset state the bar announces the 0, which puts up the standby text.
     m_progress->setValue(0);
 
@@ -109,6 +113,8 @@ void upgrade_firmware::setMode(int mode)
         m_path->clear();
         m_progress->setValue(0);
         captionfit::setCaption(m_status, QString());
+        // The backup belongs to the amplifier's own upgrade.
+        showBackup(QString());
     }
     applyTitle();
 }
@@ -128,6 +134,7 @@ void upgrade_firmware::retranslate()
     // A cleared status stays clear; any other says the same again in the new language.
     if (!captionfit::caption(m_status).isEmpty())
         slot_progressChanged(m_progress->value());
+    showBackup(m_backupPath);
 }
 
 void upgrade_firmware::setDebugModeQuery(std::function<bool()> query)
@@ -155,6 +162,8 @@ void upgrade_firmware::layoutContent()
         place.first->setGeometry(scaled(place.second));
         captionfit::setDesignFont(place.first, text);
     }
+    m_backupLabel->setGeometry(scaled(kBackupRect));
+    captionfit::setDesignFont(m_backupLabel, scaledFont(kBackupFontSize));
     captionfit::setDesignFont(m_browse, scaledFont(kButtonFontSize));
     captionfit::setDesignFont(m_upgrade, scaledFont(kButtonFontSize, true));
 }
@@ -281,15 +290,28 @@ bool upgrade_firmware::runUpgrade()
                          QMessageBox::Ok);
         return false;
     }
-    // Another amplifier may have been plugged in and read since the file was chosen: the name is held
-    // against the model on the cable now. With no file chosen there is no name to hold; the file step
-    // fails on its own.
-    if (m_mode == ModeAmplifier && !path.isEmpty() && !fileNameAccepted(fileNameOf(path)))
-        return false;
+    // Another amplifier may have been plugged in since the file was chosen: the name is held against
+    // the model on the cable now. After a failed attempt nothing has read that one yet, so it is read
+    // first. With no file chosen there is no name to hold; the file step fails on its own.
+    if (m_mode == ModeAmplifier && !path.isEmpty()) {
+        if (!m_procedure->readAmplifierAgain()) {
+            dialogs::message(this, dialogs::Kind::Warning, lang("Tips"), lang("upgrade.notRead"),
+                             QMessageBox::Ok);
+            return false;
+        }
+        if (!fileNameAccepted(fileNameOf(path)))
+            return false;
+    }
     const firmwareupgrade::Outcome outcome =
         m_procedure->run(path, m_mode == ModeRemote ? IapRemote : IapAmplifier);
     explainRefusal(outcome);
-    return outcome == firmwareupgrade::Upgraded;
+    if (outcome != firmwareupgrade::Upgraded)
+        return false;
+    if (m_procedure->backupMade()) {
+        checkPresetsAfterUpgrade();
+        m_procedure->releasePolling();
+    }
+    return true;
 }
 
 void upgrade_firmware::explainRefusal(firmwareupgrade::Outcome outcome)
@@ -307,6 +329,9 @@ void upgrade_firmware::explainRefusal(firmwareupgrade::Outcome outcome)
         break;
     case firmwareupgrade::FileEmpty:
         text = QStringLiteral("The firmware file is empty.");
+        break;
+    case firmwareupgrade::BackupFailed:
+        text = backupRefusal();
         break;
     default:
         return;

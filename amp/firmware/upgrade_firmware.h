@@ -2,8 +2,10 @@
 
 // The firmware upgrade window: replaces the firmware of the amplifier, or of the remote unit attached to
 // it, with an image file the user chooses. The window checks the file's name against the connected
-// model and drives the upgrade procedure of the device library, showing its progress and telling the
-// user when a file cannot be used.
+// model and drives the upgrade procedure of the device library, showing its progress, where the
+// presets were backed up before the upgrade, and telling the user when a file cannot be used. After an
+// upgrade whose amplifier came back with other presets than those backed up, it offers to put the
+// backed-up ones back.
 
 #include "upgrade/firmwareupgrade.h"
 #include "widgets/moveablewidget.h"
@@ -56,6 +58,8 @@ public:
     eqBtn *upgradeButton() const { return m_upgrade; }
     QProgressBar *progressBar() const { return m_progress; }
     QLabel *statusLabel() const { return m_status; }
+    // Says where the presets were backed up before the last upgrade of the amplifier; empty before.
+    QLabel *backupLabel() const { return m_backupLabel; }
 
 signals:
     // After every upgrade attempt, once the buttons are enabled again and the device is closed.
@@ -75,8 +79,14 @@ protected:
 private:
     bool fileNameAccepted(const QString &name);
     bool runUpgrade();
-    // Tells the user why the file could not be used, when the procedure stopped at it.
+    // Tells the user why the file could not be used, or the presets not backed up, when the procedure
+    // stopped there.
     void explainRefusal(firmwareupgrade::Outcome outcome);
+    // The backup's side (upgrade_firmware_backup.cpp).
+    void showBackup(const QString &path);
+    QString backupRefusal() const;
+    // After an upgrade that made a backup: the amplifier's presets against it, and the offer to restore.
+    void checkPresetsAfterUpgrade();
     void setButtonsEnabled(bool on);
     void applyTitle();
 
@@ -95,4 +105,6 @@ private:
     eqBtn *m_upgrade;
     QProgressBar *m_progress;
     QLabel *m_status;
+    QLabel *m_backupLabel;
+    QString m_backupPath;
 };

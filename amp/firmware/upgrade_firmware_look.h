@@ -23,11 +23,13 @@ constexpr QRect kPathRect(60, 122, 610, 46);
 constexpr QRect kBrowseRect(690, 122, 189, 46);
 constexpr QRect kProgressRect(60, 222, 819, 30);
 constexpr QRect kStatusRect(60, 262, 819, 36);
+constexpr QRect kBackupRect(60, 302, 819, 36);
 constexpr QRect kUpgradeRect(370, 350, 200, 58);
 
 constexpr int kTitleFontSize = 16;
 constexpr int kTextFontSize = 18;
 constexpr int kButtonFontSize = 18;
+constexpr int kBackupFontSize = 14;
 
 constexpr const char *kTextStyle = "color:white;";
 constexpr const char *kStatusStyle = "color:rgb(255,170,0);";

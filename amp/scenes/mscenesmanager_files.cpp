@@ -7,6 +7,8 @@
 #include "languagetables.h"
 #include "presets/mscenesmanager_com.h"
 #include "presets/scenefiles.h"
+#include "soundtext.h"
+#include "tuning/soundvalues.h"
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/captionfit.h"
 
@@ -41,8 +43,12 @@ bool usbConnected()
 
 // A file's levels get the check an image from the amplifier gets, before any of them reaches a preset
 // slot or the live image: the slot would keep them unchecked, and the amplifier plays a recalled slot.
-void repairFileLevels(tvam_scene *scene, int record)
+// The words the graph rewrites whenever it draws a filter take the values it writes.
+void repairFileScene(tvam_scene *scene, int record)
 {
+    if (const int drawn = soundvalues::repairDrawnValues(scene))
+        qDebug("scene file record %d: %d filter types or crossover gains set as the graph draws them", record,
+               drawn);
     for (int ci : repairChannelLevels(scene))
         qDebug("scene file record %d: channel %d level out of range, set to %.1f", record, ci,
                double(kLevelRepaired));
@@ -83,7 +89,13 @@ void mScenesManager::loadFileIntoSelected()
         warn(this, "Inactive file");
         return;
     }
-    repairFileLevels(&scene, 0);
+    repairFileScene(&scene, 0);
+    // A value no editor produces leaves the slot, the live image and the amplifier as they are.
+    const QVector<soundvalues::problem> problems = soundvalues::sceneProblems(scene);
+    if (!problems.isEmpty()) {
+        soundtext::tellRefused(this, "sound.fileRefused", problems);
+        return;
+    }
     dialogs::message(this, dialogs::Kind::Information, lang("Tips"), doneNote("scene.loadSceneFromFileNote"));
     tvam_param *live = liveParam();
     live->scene = scene;
@@ -141,13 +153,21 @@ void mScenesManager::loadAll()
         warn(this, "Inactive file");
         return;
     }
-    for (int n = 0; n < scenefiles::kAllScenesRecords; ++n)
-        repairFileLevels(&block->scenes[n], n);
+    // Only the file's slot count and mask are taken; its volumes, source, current preset and model
+    // belong to the amplifier it came from. Of its presets, those this amplifier takes are written, and
+    // one value among them that no editor produces refuses the file whole.
+    const QVector<int> targets = scenefiles::slotsToLoad(*block, slotCount());
+    QVector<soundvalues::problem> problems;
+    for (int n : targets) {
+        repairFileScene(&block->scenes[n], n);
+        problems += soundvalues::sceneProblems(block->scenes[n], n);
+    }
+    if (!problems.isEmpty()) {
+        soundtext::tellRefused(this, "sound.fileRefused", problems);
+        return;
+    }
     dialogs::message(this, dialogs::Kind::Information, lang("Tips"), doneNote("scene.readAll"));
     tvam_param *live = liveParam();
-    // Only the file's slot count and mask are taken; its volumes, source, current preset and model
-    // belong to the amplifier it came from.
-    const QVector<int> targets = scenefiles::slotsToLoad(*block, slotCount());
     for (int n : targets) {
         showWait("scene.write", n);
         if (m_com->WritePreset(n, &block->scenes[n])) {

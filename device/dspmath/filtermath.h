@@ -15,6 +15,8 @@ constexpr int kFiltersPerChannel = kPeqBands + 2; // 31 bands, HPF, LPF
 constexpr int kXoverFamilies = 3;                 // "Butter_W", "Bessel", "Linkw-Rilay"
 constexpr int kXoverSlopes = 8;                   // 6 .. 48 dB per octave
 constexpr int kXoverSections = 4;
+// The crossover editor's family list, item index = family.
+constexpr const char *kXoverFamilyNames[kXoverFamilies] = {"Butter_W", "Bessel", "Linkw-Rilay"};
 
 constexpr float kBandFreqMin = 20.0f;
 constexpr float kBandFreqMax = 20000.0f;

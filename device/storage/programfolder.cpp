@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
+
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #endif
@@ -20,13 +22,20 @@ QString &folderOverride()
 
 } // namespace
 
-bool isFolderWritable(const QString &folder)
+bool isFolderWritable(const QString &folder, QString *why)
 {
     // Permission bits say little on Windows and nothing about read-only mounts; creating a file does.
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        if (why)
+            *why = QFileInfo::exists(folder) ? qt_error_string(ENOTDIR) : qt_error_string(ENOENT);
         return false;
+    }
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".sorvanti-probe-XXXXXX")));
-    return probe.open();
+    if (probe.open())
+        return true;
+    if (why)
+        *why = probe.errorString();
+    return false;
 }
 
 QString chooseDataFolder(const QString &preferred)

@@ -18,7 +18,8 @@ void setProgramFolderOverride(const QString &folder);
 // `preferred` when a file can be created in it, otherwise the per-user application data folder (created
 // when missing).
 QString chooseDataFolder(const QString &preferred);
-bool isFolderWritable(const QString &folder);
+// Whether a file can be created in `folder`; when not, *why gets the file system's own words.
+bool isFolderWritable(const QString &folder, QString *why = nullptr);
 
 // Sets the hidden attribute where the file system has one (Windows); a no-op everywhere else.
 void markFileHidden(const QString &path);

@@ -1,12 +1,11 @@
 #include "tuning/eqimport.h"
 
-#include "dspmath/filtermath.h"
+#include "dspmath/bandwidth.h"
+#include "storage/boundedread.h"
+#include "tuning/echotext.h"
+#include "tuning/eqimport_lines.h"
 
-#include <QFile>
-#include <QLocale>
-#include <QRegularExpression>
-#include <QStringList>
-#include <QTextStream>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cmath>
@@ -15,131 +14,103 @@ namespace eqimport {
 
 namespace {
 
-// "Filter 12:" or "Filter:" opens a filter line; "Filter Settings file" and the like are headers.
-const QRegularExpression kFilterLine(QStringLiteral("^\\s*filter\\s*\\d*\\s*:(.*)$"),
-                                     QRegularExpression::CaseInsensitiveOption);
-const QRegularExpression kSpaces(QStringLiteral("\\s+"));
+using decimaltext::mark;
+using decimaltext::reading;
+using lines::entry;
+using lines::number;
 
-// The types that are peaking filters, and the one that is no filter at all (an unused slot).
-const QStringList kPeakingTypes = {QStringLiteral("pk"), QStringLiteral("peq")};
-const QString kNoType = QStringLiteral("none");
 const QChar kByteOrderMark(0xFEFF);
 
-struct parameter {
-    const char *name;
-    const char *unit; // may follow the value, or be glued to it
-    float minimum;
-    float maximum;
-};
-enum { ParamFreq, ParamGain, ParamQ, ParamCount };
-const parameter kParameters[ParamCount] = {
-    {"Fc", "Hz", kBandFreqMin, kBandFreqMax},
-    {"Gain", "dB", kBandGainMin, kBandGainMax},
-    {"Q", "", kBandQMin, kBandQMax},
-};
-
-bool isComment(const QString &trimmed)
+// The file's decimal mark, as far as its numbers show it: those written one way only, or else those
+// that read two ways of which only one is a value their parameter can take ("Q 1.414" is no Q of
+// 1414). What is written outright wins: in a file of "Gain -5.0", "Fc 8.000 Hz" is 8 Hz (and refused),
+// not 8000 Hz because 8 Hz is no band's frequency.
+mark decimalMarkOf(const QVector<entry> &entries)
 {
-    return trimmed.startsWith(QLatin1Char('#')) || trimmed.startsWith(QLatin1Char(';')) ||
-           trimmed.startsWith(QLatin1String("//"));
-}
-
-// A number as such files write it: a decimal point or a decimal comma, a unit possibly glued on.
-bool readNumber(QString word, const char *unit, double *value)
-{
-    const QString u = QLatin1String(unit);
-    if (!u.isEmpty() && word.endsWith(u, Qt::CaseInsensitive))
-        word.chop(u.size());
-    word.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (word.count(QLatin1Char('.')) > 1)
-        return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(word, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
-}
-
-QString rangeText(const parameter &p)
-{
-    const QString unit = *p.unit ? QLatin1Char(' ') + QLatin1String(p.unit) : QString();
-    return QStringLiteral("%1 .. %2%3").arg(double(p.minimum)).arg(double(p.maximum)).arg(unit);
-}
-
-class lineReader {
-public:
-    lineReader(int line, result &out) : m_line(line), m_out(out) {}
-
-    // Reads the words after "Filter n:"; false when the line holds no filter or a problem was noted.
-    bool read(const QStringList &words, filter *f)
-    {
-        if (words.isEmpty())
-            return fail(problemKind::BadLine, QStringLiteral("nothing after the colon"));
-        const QString state = words.at(0).toLower();
-        if (state != QLatin1String("on") && state != QLatin1String("off"))
-            return fail(problemKind::BadLine,
-                        QStringLiteral("'%1' where ON or OFF belongs").arg(words.at(0)));
-        if (words.size() < 2)
-            return fail(problemKind::BadLine, QStringLiteral("no filter type"));
-        const QString type = words.at(1).toLower();
-        if (type == kNoType)
-            return false;
-        if (!kPeakingTypes.contains(type))
-            return fail(problemKind::NotPeaking, words.at(1));
-        bool seen[ParamCount] = {};
-        double read[ParamCount] = {};
-        for (int i = 2; i < words.size(); ++i) {
-            const int which = parameterNamed(words.at(i));
-            if (which < 0)
-                return fail(problemKind::BadLine, QStringLiteral("unknown word '%1'").arg(words.at(i)));
-            const parameter &p = kParameters[which];
-            if (i + 1 >= words.size() || !readNumber(words.at(i + 1), p.unit, &read[which]))
-                return fail(problemKind::BadLine,
-                            QStringLiteral("%1 without a number").arg(QLatin1String(p.name)));
-            seen[which] = true;
-            i += 1;
-            // The unit may stand on its own after the number.
-            if (*p.unit && i + 1 < words.size() &&
-                words.at(i + 1).compare(QLatin1String(p.unit), Qt::CaseInsensitive) == 0)
-                i += 1;
+    decimaltext::markEvidence written, settled;
+    bool anyWritten = false;
+    for (const entry &e : entries) {
+        for (const number &n : e.numbers) {
+            const reading &r = n.reading;
+            if (r.kind == reading::Plain && (r.decimal != mark::none || r.grouping != mark::none)) {
+                written.see(r);
+                anyWritten = true;
+            } else if (r.kind == reading::TwoWays) {
+                const bool asDecimal = lines::fits(n.which, r.value);
+                const bool asGrouped = lines::fits(n.which, r.grouped);
+                if (asDecimal != asGrouped)
+                    settled.see(asDecimal ? r.separator : decimaltext::other(r.separator));
+            }
         }
-        // Judged as the band records will hold them: "Q 0.1" is the float the editors' limit is.
-        float values[ParamCount] = {};
-        for (int k = 0; k < ParamCount; ++k) {
-            const parameter &p = kParameters[k];
-            if (!seen[k])
-                return fail(problemKind::MissingValue, QLatin1String(p.name));
-            values[k] = float(read[k]);
-            if (!(values[k] >= p.minimum && values[k] <= p.maximum))
-                return fail(problemKind::OutOfRange, QStringLiteral("%1 %2 (the bands take %3)")
-                                                         .arg(QLatin1String(p.name))
-                                                         .arg(read[k])
-                                                         .arg(rangeText(p)));
-        }
-        *f = filter{m_line, state == QLatin1String("on"), values[ParamFreq], values[ParamGain],
-                    values[ParamQ]};
+    }
+    return anyWritten ? written.decided() : settled.decided();
+}
+
+// The value of one number in a file with decimal mark `decimal`; false with the problem when the file
+// does not settle it.
+bool valueOf(const number &n, mark decimal, int line, double *value, problem *why)
+{
+    const reading &r = n.reading;
+    if (r.kind == reading::Plain) {
+        *value = r.value;
         return true;
     }
-
-private:
-    static int parameterNamed(const QString &word)
-    {
-        for (int k = 0; k < ParamCount; ++k)
-            if (word.compare(QLatin1String(kParameters[k].name), Qt::CaseInsensitive) == 0)
-                return k;
-        return -1;
+    if (decimal == r.separator) {
+        *value = r.value;
+        return true;
     }
-
-    bool fail(problemKind kind, const QString &detail)
-    {
-        m_out.errors.append({m_line, kind, detail});
-        return false;
+    if (decimal == decimaltext::other(r.separator)) {
+        *value = r.grouped;
+        return true;
     }
+    const bool asDecimal = lines::fits(n.which, r.value);
+    const bool asGrouped = lines::fits(n.which, r.grouped);
+    if (asDecimal != asGrouped) {
+        *value = asDecimal ? r.value : r.grouped;
+        return true;
+    }
+    if (!asDecimal) {
+        // Neither reading is a value the parameter takes: the decimal one is named.
+        *value = r.value;
+        return true;
+    }
+    *why = problem{line, problemKind::TwoWays,
+                   QStringLiteral("%1 %2: %3 / %4")
+                       .arg(lines::nameOf(n.which), echoText(n.written))
+                       .arg(r.value, 0, 'g', 15)
+                       .arg(r.grouped, 0, 'g', 15)};
+    return false;
+}
 
-    int m_line;
-    result &m_out;
-};
+problem outOfRange(int line, const number &n, double value)
+{
+    QString found = QStringLiteral("%1 %2").arg(lines::nameOf(n.which), echoText(n.written));
+    if (n.which == lines::ParamBandwidth)
+        found += QStringLiteral(", Q %1").arg(qFromOctaves(value), 0, 'g', 4);
+    return problem{line, problemKind::OutOfRange,
+                   QStringLiteral("%1 (the bands take %2)").arg(found, lines::rangeText(n.which))};
+}
+
+// A filter entry's values; false with the problem of the first one that does not fit.
+bool filterOf(const entry &e, mark decimal, filter *out, problem *why)
+{
+    float values[lines::ParamCount] = {};
+    for (const number &n : e.numbers) {
+        double v = 0;
+        if (!valueOf(n, decimal, e.line, &v, why))
+            return false;
+        if (!lines::fits(n.which, v)) {
+            *why = outOfRange(e.line, n, v);
+            return false;
+        }
+        values[n.which] = float(n.which == lines::ParamBandwidth ? qFromOctaves(v) : v);
+    }
+    const bool byWidth = std::any_of(e.numbers.begin(), e.numbers.end(),
+                                     [](const number &n) { return n.which == lines::ParamBandwidth; });
+    *out = filter{e.line, e.on, values[lines::ParamFreq], values[lines::ParamGain],
+                  byWidth ? values[lines::ParamBandwidth] : values[lines::ParamQ]};
+    return true;
+}
 
 } // namespace
 
@@ -170,55 +141,102 @@ QString problem::text() const
     case problemKind::OutOfRange:
         what = QStringLiteral("out of range: %1").arg(detail);
         break;
+    case problemKind::TwoWays:
+        what = QStringLiteral("the number can be read two ways (%1): write it without thousands separators")
+                   .arg(detail);
+        break;
+    case problemKind::ChannelSection:
+        what = QStringLiteral("the file holds filters for chosen channels (%1): export one channel's "
+                              "filters alone")
+                   .arg(detail);
+        break;
+    case problemKind::OtherCommand:
+        what = QStringLiteral("%1: is an equaliser command the amplifier's bands cannot follow").arg(detail);
+        break;
     }
     return QStringLiteral("line %1: %2").arg(line).arg(what);
+}
+
+QString result::preampNote() const
+{
+    return QStringLiteral("preamp %1 dB not applied").arg(preampDb, 0, 'g', 15);
 }
 
 result parse(const QString &text)
 {
     result out;
-    int counted = 0; // filters read, those past the limit included, so that each extra one has its number
     // A byte-order mark read as a character would hide the first line's filter.
-    const QStringList lines = (text.startsWith(kByteOrderMark) ? text.mid(1) : text).split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString trimmed = lines.at(i).trimmed();
-        if (trimmed.isEmpty() || isComment(trimmed))
-            continue;
-        const QRegularExpressionMatch m = kFilterLine.match(trimmed);
-        if (!m.hasMatch())
-            continue;
-        filter f;
-        if (!lineReader(i + 1, out).read(m.captured(1).split(kSpaces, Qt::SkipEmptyParts), &f))
-            continue;
-        ++counted;
-        if (counted <= kMaxFilters)
-            out.filters.append(f);
-        else
-            out.errors.append({f.line, problemKind::TooMany, QString::number(counted)});
+    const QString body = text.startsWith(kByteOrderMark) ? text.mid(1) : text;
+    const QVector<entry> entries = lines::scan(body.split(QLatin1Char('\n')));
+    const mark decimal = decimalMarkOf(entries);
+    int counted = 0; // filters read, those past the limit included, so that each extra one has its number
+    for (const entry &e : entries) {
+        problem why{e.line, problemKind::BadLine, QString()};
+        switch (e.what) {
+        case entry::Refused:
+            out.errors.append(e.refused);
+            break;
+        case entry::Preamp: {
+            double db = 0;
+            if (!valueOf(e.numbers.first(), decimal, e.line, &db, &why)) {
+                out.errors.append(why);
+            } else if (!lines::fits(lines::ParamPreamp, db)) {
+                out.errors.append(outOfRange(e.line, e.numbers.first(), db));
+            } else {
+                out.hasPreamp = true;
+                out.preampDb += db;
+            }
+            break;
+        }
+        case entry::Filter: {
+            filter f;
+            if (!filterOf(e, decimal, &f, &why)) {
+                out.errors.append(why);
+                break;
+            }
+            ++counted;
+            if (counted <= kMaxFilters)
+                out.filters.append(f);
+            else
+                out.errors.append({f.line, problemKind::TooMany, QString::number(counted)});
+            break;
+        }
+        }
     }
     if (out.filters.isEmpty() && out.errors.isEmpty())
         out.errors.append({0, problemKind::NoFilters, QString()});
     return out;
 }
 
+QString decode(const QByteArray &bytes)
+{
+    if (QTextCodec *marked = QTextCodec::codecForUtfText(bytes, nullptr))
+        return marked->toUnicode(bytes);
+    QTextCodec::ConverterState state;
+    const QString utf8 =
+        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return utf8;
+    return QString::fromLatin1(bytes);
+}
+
+result parseBytes(const QByteArray &bytes)
+{
+    return parse(decode(bytes));
+}
+
 result readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result out;
-        out.errors.append({0, problemKind::Unreadable, file.errorString()});
-        return out;
-    }
-    if (file.size() > kMaxFileBytes) {
-        result out;
-        out.errors.append(
-            {0, problemKind::Unreadable, QStringLiteral("%1 bytes is no filter list").arg(file.size())});
-        return out;
-    }
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
-    in.setAutoDetectUnicode(true);
-    return parse(in.readAll());
+    const boundedread::outcome in = boundedread::read(path, kMaxFileBytes);
+    if (in.ok())
+        return parseBytes(in.bytes);
+    result out;
+    out.errors.append(
+        {0, problemKind::Unreadable,
+         in.failed == boundedread::failure::tooLarge
+             ? QStringLiteral("more than %1 bytes: no filter list is this long").arg(kMaxFileBytes)
+             : in.error});
+    return out;
 }
 
 bool applyToChannel(tvam_param *image, int ci, const QVector<filter> &filters)

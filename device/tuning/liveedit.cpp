@@ -1,6 +1,7 @@
 #include "tuning/liveedit.h"
 
 #include "dspmath/filtermath.h"
+#include "tuning/echotext.h"
 #include "usbctrl/deviceinfo.h"
 
 #include <QLocale>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kDbPerSlopeStep = 6;
 
-enum class valueKind { Number, WholeNumber, Flag, Slope, Family, SourceName };
+enum class valueKind { Number, Ends, Flag, Slope, Family, SourceName };
 
 struct rule {
     target what;
@@ -26,12 +27,13 @@ struct rule {
     const char *unit;
 };
 
-// What each control allows: the channel strip (level, mute, phase), the delay window (delay and phase
-// in whole degrees), the band editors, the crossover editor, the master volume and mute, the source.
+// What each control allows: the channel strip (level, mute, phase), the delay window (delay and phase),
+// the band editors, the crossover editor, the master volume and mute, the source.
 const rule kChannelRules[] = {
     {target::Level, "level", valueKind::Number, kLevelMin, kLevelMax, "dB"},
     {target::Mute, "mute", valueKind::Flag, 0, 1, ""},
-    {target::Phase, "phase", valueKind::WholeNumber, float(kPhaseMin), float(kPhaseMax), "degrees"},
+    // The phase button and the delay window's spin box know two phases only, the ends of the range.
+    {target::Phase, "phase", valueKind::Ends, float(kPhaseMin), float(kPhaseMax), "degrees"},
     {target::Delay, "delay", valueKind::Number, kDelayMinMs, kDelayMaxMs, "ms"},
 };
 const rule kBandRules[] = {
@@ -115,9 +117,8 @@ QString allowedText(const rule &r)
     case valueKind::Number:
         return QStringLiteral("a number from %1 to %2%3")
             .arg(numberText(r.minimum), numberText(r.maximum), unit);
-    case valueKind::WholeNumber:
-        return QStringLiteral("a whole number from %1 to %2%3")
-            .arg(numberText(r.minimum), numberText(r.maximum), unit);
+    case valueKind::Ends:
+        return QStringLiteral("%1 or %2%3").arg(numberText(r.minimum), numberText(r.maximum), unit);
     case valueKind::Flag:
         return QStringLiteral("on or off");
     case valueKind::Slope:
@@ -160,8 +161,8 @@ bool readValue(const rule &r, const QString &text, float *value)
             return false;
         *value = float(v / kDbPerSlopeStep);
         return true;
-    case valueKind::WholeNumber:
-        if (!readNumber(text, &v) || v != std::floor(v))
+    case valueKind::Ends:
+        if (!readNumber(text, &v) || (float(v) != r.minimum && float(v) != r.maximum))
             return false;
         break;
     case valueKind::Number:
@@ -232,7 +233,7 @@ bool parse(const QString &assignment, edit *out, QString *why)
 {
     const int eq = assignment.indexOf(QLatin1Char('='));
     if (eq <= 0) {
-        *why = QStringLiteral("'%1' is no KEY=VALUE").arg(assignment);
+        *why = QStringLiteral("'%1' is no KEY=VALUE").arg(echoText(assignment));
         return false;
     }
     edit e;
@@ -240,20 +241,21 @@ bool parse(const QString &assignment, edit *out, QString *why)
     const QString text = assignment.mid(eq + 1).trimmed();
     const rule *r = ruleOf(e.key, &e);
     if (!r) {
-        *why = QStringLiteral("unknown key '%1'").arg(e.key);
+        *why = QStringLiteral("unknown key '%1'").arg(echoText(e.key));
         return false;
     }
     if (isChannelTarget(r->what) && (e.channel < 0 || e.channel >= kChannelCount)) {
-        *why = QStringLiteral("%1: channels are 1 .. %2").arg(e.key).arg(kChannelCount);
+        *why = QStringLiteral("%1: channels are 1 .. %2").arg(echoText(e.key)).arg(kChannelCount);
         return false;
     }
     if (isBandTarget(r->what) && (e.band < 0 || e.band >= kPeqBands)) {
-        *why = QStringLiteral("%1: bands are 1 .. %2").arg(e.key).arg(kPeqBands);
+        *why = QStringLiteral("%1: bands are 1 .. %2").arg(echoText(e.key)).arg(kPeqBands);
         return false;
     }
     e.what = r->what;
     if (!readValue(*r, text, &e.value)) {
-        *why = QStringLiteral("%1 cannot be '%2': it takes %3").arg(e.key, text, allowedText(*r));
+        *why = QStringLiteral("%1 cannot be '%2': it takes %3")
+                   .arg(echoText(e.key), echoText(text), allowedText(*r));
         return false;
     }
     *out = e;
@@ -264,7 +266,7 @@ bool fitsModel(const edit &e, uint32_t modelId, QString *why)
 {
     const int outputs = outputChannelCountOf(modelId);
     if (e.channel >= outputs) {
-        *why = QStringLiteral("%1: the amplifier has channels 1 .. %2").arg(e.key).arg(outputs);
+        *why = QStringLiteral("%1: the amplifier has channels 1 .. %2").arg(echoText(e.key)).arg(outputs);
         return false;
     }
     if (e.what == target::Source) {
@@ -273,7 +275,8 @@ bool fitsModel(const edit &e, uint32_t modelId, QString *why)
             QStringList names;
             for (int src : offered)
                 names << sourceName(src, modelId);
-            *why = QStringLiteral("%1: the amplifier offers %2").arg(e.key, names.join(QStringLiteral(", ")));
+            *why = QStringLiteral("%1: the amplifier offers %2")
+                       .arg(echoText(e.key), names.join(QStringLiteral(", ")));
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "tuning/tuningjson.h"
 
+#include "tuning/echotext.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -29,6 +31,9 @@ const QString kInf = QStringLiteral("inf");
 const QString kMinusInf = QStringLiteral("-inf");
 const QString kMinusZero = QStringLiteral("-0");
 constexpr int kFloatDigits = 9; // enough for any float to read back exactly
+// Halfway between the largest float and the next power of two: a double from here on rounds to
+// infinity as a float, anything below to a finite float.
+const double kFloatRoundsToInfinity = double(FLT_MAX) + std::ldexp(1.0, FLT_MAX_EXP - FLT_MANT_DIG - 1);
 
 const char kChannelKey[] = "channel";
 const char kBandKey[] = "band";
@@ -212,7 +217,7 @@ public:
         for (auto it = o.begin(); it != o.end(); ++it) {
             if (handled.contains(it.key()))
                 continue;
-            const QString where = path + QLatin1Char('.') + it.key();
+            const QString where = path + QLatin1Char('.') + echoText(it.key());
             const field *f = find(table, it.key());
             if (!f)
                 return fail(where, QStringLiteral("no such field"));
@@ -292,9 +297,11 @@ private:
         float f = 0;
         if (v.isDouble()) {
             const double d = v.toDouble();
-            if (std::fabs(d) > double(FLT_MAX))
+            // The largest float is written in its fewest digits, "3.4028235e+38", a little above it
+            // as a double: everything that rounds to a finite float is one.
+            if (!(std::fabs(d) < kFloatRoundsToInfinity))
                 return fail(path, QStringLiteral("beyond a float's range"));
-            f = float(d);
+            f = std::fabs(d) > double(FLT_MAX) ? (d > 0 ? FLT_MAX : -FLT_MAX) : float(d);
         } else if (!v.isString() || !specialFloat(v.toString(), &f)) {
             return fail(path, QStringLiteral("not a number (nor \"nan\", \"inf\", \"-inf\", \"-0\")"));
         }
@@ -383,7 +390,7 @@ bool overlay(const QJsonObject &doc, tuningState *state, QString *why)
         if (key == QLatin1String("format") || key == QLatin1String("formatVersion"))
             continue;
         if (!it.value().isObject())
-            return r.fail(key, QStringLiteral("not an object"));
+            return r.fail(echoText(key), QStringLiteral("not an object"));
         const QJsonObject o = it.value().toObject();
         if (key == QLatin1String("sys")) {
             if (!r.fields(o, &s.param.sys, kSysFields, key))
@@ -412,7 +419,7 @@ bool overlay(const QJsonObject &doc, tuningState *state, QString *why)
                     return false;
             }
         } else {
-            return r.fail(key, QStringLiteral("no such field"));
+            return r.fail(echoText(key), QStringLiteral("no such field"));
         }
     }
     *state = s;

@@ -1,7 +1,9 @@
 #include "upgrade/firmwareupgrade.h"
 
+#include "presets/mscenesmanager_com.h"
 #include "usbctrl/dspctrlservice.h"
 #include "usbctrl/modeltable.h"
+#include "usbctrl/tuningengine.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -53,7 +55,9 @@ uint32_t firmwareWordSum(const uint8_t *image, int size)
     return sum;
 }
 
-firmwareupgrade::firmwareupgrade(QObject *parent) : QObject(parent) {}
+firmwareupgrade::firmwareupgrade(QObject *parent) : QObject(parent), m_presets(new mScenesManager_com(this))
+{
+}
 
 bool firmwareupgrade::begin()
 {
@@ -62,7 +66,23 @@ bool firmwareupgrade::begin()
         qDebug("Usb Not Connected!!!");
         return false;
     }
+    // Still held from an earlier attempt: nothing has read the amplifier since.
+    m_imageStale = m_holding;
+    m_holding = true;
     m_svc->pollEnabled = false;
+    return true;
+}
+
+bool firmwareupgrade::readAmplifierAgain()
+{
+    if (!m_imageStale || m_mayBeProgramming)
+        return true;
+    // The service notes the link as the top bar would, had it not been held off.
+    if (!m_svc || !connectDevice() || !m_svc->RefreshUsbStatus() || !m_svc->dspSync()) {
+        qDebug("the amplifier on the cable could not be read");
+        return false;
+    }
+    m_imageStale = false;
     return true;
 }
 
@@ -74,11 +94,26 @@ void firmwareupgrade::finish()
 
 void firmwareupgrade::releasePolling()
 {
+    m_holding = false;
     if (dspctrlservice *svc = dspctrl())
         svc->pollEnabled = true;
 }
 
 firmwareupgrade::Outcome firmwareupgrade::run(const QString &path, int unit)
+{
+    m_backupMade = false;
+    m_afterRead = false;
+    const Outcome outcome = runSteps(path, unit);
+    if (outcome == Upgraded) {
+        m_mayBeProgramming = false;
+        // With a backup the presets are compared before the top bar reads the amplifier again.
+        if (!m_backupMade)
+            releasePolling();
+    }
+    return outcome;
+}
+
+firmwareupgrade::Outcome firmwareupgrade::runSteps(const QString &path, int unit)
 {
     if (!m_svc) {
         qDebug("Usb Not Connected!!!");
@@ -93,9 +128,22 @@ firmwareupgrade::Outcome firmwareupgrade::run(const QString &path, int unit)
         qDebug("Usb Not Connected!!!");
         return NotConnected;
     }
+    // A device the last attempt may have left in its programming mode has no presets to read; the
+    // backup made before that attempt holds them.
+    if (!m_mayBeProgramming && presetbackup::wanted(unit, liveParam()->sys.modelId)) {
+        if (!m_backup.save(*m_presets, QDateTime::currentDateTime()))
+            return BackupFailed;
+        m_backupMade = true;
+        emit backupSaved(m_backup.path());
+    }
 
     qDebug("Reset device ...");
-    if (!m_svc->RequestCmdData(codes.CmdCode_Iap_Reset, nullptr, 0)) {
+    const bool reset = m_svc->RequestCmdData(codes.CmdCode_Iap_Reset, nullptr, 0);
+    // A reset that reached the device may have been taken, answered or not; one that never left the
+    // console (the cable pulled) cannot have been, and changes nothing of what the device may be in.
+    if (reset || m_svc->usbApi()->lastRequestWritten())
+        m_mayBeProgramming = true;
+    if (!reset) {
         qDebug("CmdCode_Iap_Reset failed !");
         return ResetFailed;
     }
@@ -136,8 +184,37 @@ firmwareupgrade::Outcome firmwareupgrade::run(const QString &path, int unit)
     qDebug("CmdCode_Iap_SendAppinfo OK!");
     emit progressChanged(kProgressDone);
     qDebug("CodeCrc=%X,info.crc=%X", codecrc, info.crc);
-    m_svc->pollEnabled = true;
     return Upgraded;
+}
+
+firmwareupgrade::presetCheck firmwareupgrade::comparePresets(QVector<int> *differing)
+{
+    differing->clear();
+    m_afterRead = false;
+    if (!m_backupMade || !m_svc)
+        return presetCheck::Unreadable;
+    // The hand-over restarts the amplifier with its new firmware: it goes away and comes back.
+    m_svc->CloseUsb();
+    dspctrlservice::WaitMs(kRestartWaitMs);
+    tuningState now;
+    if (!connectDevice() || !m_svc->RefreshUsbStatus() || !m_svc->readTuning(&now)) {
+        qDebug("the amplifier could not be read after the upgrade");
+        return presetCheck::Unreadable;
+    }
+    m_after = now.param.sys;
+    m_afterRead = true;
+    if (!m_backup.compare(*m_presets, m_after, differing))
+        return presetCheck::Unreadable;
+    qDebug("after the upgrade %d preset(s) differ from the backup", int(differing->size()));
+    return differing->isEmpty() ? presetCheck::Same : presetCheck::Differ;
+}
+
+bool firmwareupgrade::restorePresets(QVector<int> *unwritten)
+{
+    unwritten->clear();
+    if (!m_afterRead)
+        return false;
+    return m_backup.restore(*m_presets, m_after, unwritten);
 }
 
 bool firmwareupgrade::loadImage(const QString &path, Outcome *refusal)

@@ -1,24 +1,29 @@
 #pragma once
 
-// The firmware upgrade procedure: reads an image file, resets the amplifier (or the remote unit
-// attached to it) into its programming mode, waits until it is ready, streams the image in 32-byte
-// chunks, asks the device for its checksum and hands over the application record that lets it start
-// the new firmware. The firmware window drives it and shows what it reports; nothing here speaks to
+// The firmware upgrade procedure: reads an image file, backs up the amplifier's presets, resets the
+// amplifier (or the remote unit attached to it) into its programming mode, waits until it is ready,
+// streams the image in 32-byte chunks, asks the device for its checksum and hands over the application
+// record that lets it start the new firmware; afterwards it compares the presets with the backup and
+// can put them back. The firmware window drives it and shows what it reports; nothing here speaks to
 // the user.
 //
 // Everything runs on the caller's thread; the short pauses between steps and chunks process events,
 // so a window showing the progress keeps moving.
 
+#include "upgrade/presetbackup.h"
 #include "usbctrl/commpacket.h"
+#include "usbctrl/tvamparam.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 #include <vector>
 
 class dspctrlservice;
+class mScenesManager_com;
 
 // The part a firmware file's name must contain for the model: the model's firmware name stem, then
 // "_APP_V1." and the minor number of `version` (0x00MMmmpp). Empty when the model has no stem: no
@@ -65,6 +70,7 @@ public:
         FileTooLarge,     // its size, known beforehand (fileSize()), is past the buffer
         FileGrewTooLarge, // more bytes came than its size said, past the buffer
         NotConnected,     // no device before the reset
+        BackupFailed,     // the presets could not be backed up (backup() says why); nothing was reset
         ResetFailed,
         NotReconnected, // the device did not come back in its programming mode
         NeverReady,
@@ -73,15 +79,38 @@ public:
         HandoverFailed,
     };
 
+    // The presets of the amplifier after the upgrade, held against the backup.
+    enum class presetCheck { Same, Differ, Unreadable };
+
     explicit firmwareupgrade(QObject *parent = nullptr);
 
     // Takes the link from the top bar of the program's control service: it neither reconnects nor
     // synchronises until released, as the device is about to restart. False when there is no service.
     bool begin();
+    // For an attempt after one that failed: the top bar has read nothing since (its polling stayed
+    // held), and another amplifier may be on the cable by now. Reads the amplifier as a synchronisation
+    // does (the console takes the image as it takes any that arrives), so its model is the one a file's
+    // name is checked against, and its presets the ones backed up. Not when the last attempt may have
+    // left the device in its programming mode: it answers nothing but the upgrade's own commands then,
+    // and cannot say its model. False when the amplifier could not be read.
+    bool readAmplifierAgain();
     // The procedure proper, for the amplifier (IapAmplifier) or its remote unit (IapRemote), through
-    // the service begin() took. On success the top bar gets its polling back; on failure it stays
-    // held until releasePolling().
+    // the service begin() took. Before an amplifier of a model this console serves is reset, its presets
+    // and live tuning are backed up (backupSaved()); an upgrade that cannot be backed up does not start.
+    // On success the top bar gets its polling back, unless a backup was made: then the presets are
+    // compared first (comparePresets()), and the caller gives it back (releasePolling()) once done with
+    // them. On failure it stays held until releasePolling().
     Outcome run(const QString &path, int unit);
+    // Whether the last run made a backup, and the backup itself (where it is, why it failed).
+    bool backupMade() const { return m_backupMade; }
+    const presetbackup &backup() const { return m_backup; }
+    // After a successful run that made a backup: waits for the amplifier to come back with its new
+    // firmware, reads its presets and compares them with the backup; *differing gets the slots
+    // (0-based) whose preset is not the one backed up.
+    presetCheck comparePresets(QVector<int> *differing);
+    // Load All of the backup into the amplifier that came back, after comparePresets(). False when the
+    // backup could not be read or a preset not written (*unwritten names them).
+    bool restorePresets(QVector<int> *unwritten);
     // Closes the device whatever the result, so that the top bar reconnects and synchronises afresh.
     void finish();
     // Gives the top bar its polling back.
@@ -95,8 +124,11 @@ public:
 signals:
     // 0..100 as the image goes out and the record is handed over; never falls within a run.
     void progressChanged(int percent);
+    // A backup was written, before anything of the upgrade was sent.
+    void backupSaved(const QString &path);
 
 private:
+    Outcome runSteps(const QString &path, int unit);
     // Reads the file into the buffer; false with the reason in `refusal`.
     bool loadImage(const QString &path, Outcome *refusal);
     bool connectDevice();
@@ -106,6 +138,17 @@ private:
     bool sendRecord(uint32_t code, const char *name, bool handover, const iap_appinfo &info, uint32_t *reply);
 
     QPointer<dspctrlservice> m_svc;
+    mScenesManager_com *m_presets;
+    presetbackup m_backup;
+    bool m_backupMade = false;
+    tvam_sys m_after{}; // the amplifier's system block once it came back
+    bool m_afterRead = false;
+    // Polling stays held from begin() until a success or releasePolling(): the top bar reads nothing
+    // meanwhile, so after a failed attempt the console's image may no longer be the amplifier's.
+    bool m_holding = false;
+    bool m_imageStale = false;
+    // Set as the reset goes out, cleared by a success: the device may be in its programming mode.
+    bool m_mayBeProgramming = false;
     std::vector<uint8_t> m_image; // allocated on the first upgrade, kept for the procedure's life
     int m_imageSize = 0;
     qint64 m_fileSize = 0;

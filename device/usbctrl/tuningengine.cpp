@@ -1,5 +1,7 @@
 #include "usbctrl/tuningengine.h"
 
+#include "tuning/soundvalues.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -134,12 +136,24 @@ paramCommand commandFor(const tuningUnit &unit, const tuningState &wanted)
     return {CmdCode_SubInfo, payloadSubInfo(wanted.w5)};
 }
 
-QVector<paramCommand> tuningCommands(const tuningState &held, const tuningState &wanted, int channels)
+QVector<paramCommand> tuningCommands(const tuningState &held, const tuningState &wanted, int channels,
+                                     QVector<soundvalues::problem> *unsound)
 {
     QVector<paramCommand> out;
     for (const tuningUnit &unit : tuningDifferences(held, wanted, channels))
         out.append(commandFor(unit, wanted));
+    // All or nothing: half a tuning on the amplifier would be a tuning nobody asked for.
+    const QVector<soundvalues::problem> found = soundvalues::commandProblems(out);
+    if (unsound)
+        *unsound = found;
+    if (!found.isEmpty())
+        out.clear();
     return out;
+}
+
+QVector<paramCommand> tuningCommands(const tuningState &held, const tuningState &wanted, int channels)
+{
+    return tuningCommands(held, wanted, channels, nullptr);
 }
 
 void applyTuning(tuningState *target, const tuningState &wanted, int channels)

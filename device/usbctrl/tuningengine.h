@@ -20,6 +20,10 @@
 
 #include <cstdint>
 
+namespace soundvalues {
+struct problem;
+}
+
 // A whole tuning as the history and the comparison keep it.
 struct tuningState {
     tvam_param param;
@@ -60,7 +64,12 @@ struct tuningUnit {
 // sub-output record last. Empty when the two tunings agree in everything a command can set.
 QVector<tuningUnit> tuningDifferences(const tuningState &held, const tuningState &wanted, int channels);
 
-// The commands that bring an amplifier holding `held` to `wanted`, one per differing record.
+// The commands that bring an amplifier holding `held` to `wanted`, one per differing record. The last
+// guard before the amplifier: when any of them would carry a value the console's editors cannot produce
+// (tuning/soundvalues.h), the list is empty and `unsound` (when given) names every such value, so the
+// caller can tell the user why nothing went; an empty list with no problems means the two agree.
+QVector<paramCommand> tuningCommands(const tuningState &held, const tuningState &wanted, int channels,
+                                     QVector<soundvalues::problem> *unsound);
 QVector<paramCommand> tuningCommands(const tuningState &held, const tuningState &wanted, int channels);
 paramCommand commandFor(const tuningUnit &unit, const tuningState &wanted);
 

@@ -28,6 +28,9 @@ constexpr float kMasterLevelMin = -40.0f; // the master volume
 constexpr float kMasterLevelMax = 6.0f;
 constexpr float kDelayMinMs = 0.0f;
 constexpr float kDelayMaxMs = 10.0f;
+constexpr double kDelayStepMs = 0.01; // the delay window's step; delay proposals keep to it too
+// Sound travels 340 m/s: 34 cm per millisecond (the delay window's centimetres, the distance proposals).
+constexpr double kSpeedOfSoundMps = 340.0;
 constexpr int kPhaseMin = 0; // degrees; the strip's button toggles between the two ends
 constexpr int kPhaseMax = 180;
 constexpr float kLevelRepaired = -6.0f;
@@ -38,6 +41,11 @@ constexpr float kHpfType = 3.0f;
 constexpr float kLpfType = 4.0f;
 constexpr float kDefaultBandQ = 3.3f;
 constexpr uint32_t kW5Tag = 0x20220413;
+// The router's speaker-position list, "not used" (0) first: the ids a channelNameId may hold.
+constexpr int kSpeakerPositions = 25;
+// The sub gains the top bar's gain list stands for, "OFF" first: the only gain sent with the sub off.
+constexpr float kSubGainSteps[] = {0.0f, 0.3f, 0.5f, 0.8f, 1.0f};
+constexpr int kSubGainChoices = int(sizeof(kSubGainSteps) / sizeof(kSubGainSteps[0]));
 
 enum InputSource { SrcHighLevel = 0, SrcLowLevel = 1, SrcBluetooth = 2, SrcOptical = 3, SrcPlayer = 4 };
 

@@ -127,6 +127,7 @@ int USBAPI::exchange(const uint8_t *report, int limitMs)
     m_readCount = 0;
     drainStaleReports();
     const int res = hidSeam().hid_write(m_handle, report, kReportBytes);
+    m_lastWritten = res == kReportBytes;
     if (res != kReportBytes) {
         CloseDevice();
         qDebug("hid_write Failed,res=%d", res);
@@ -170,6 +171,7 @@ int USBAPI::exchange(const uint8_t *report, int limitMs)
 
 bool USBAPI::Com_WriteReadData(const void *request, int words, void *reply)
 {
+    m_lastWritten = false;
     if (!m_connected || !m_handle) {
         qDebug("handle == nullptr");
         return false;

@@ -43,6 +43,9 @@ public:
 
     // One exchange: `words` 32-bit words of `request` (always 16) out, 64 bytes into `reply`.
     bool Com_WriteReadData(const void *request, int words, void *reply);
+    // Whether the last request reached the device, answered or not. One that failed before or in its
+    // write never left the console: the device cannot have acted on it.
+    bool lastRequestWritten() const { return m_lastWritten; }
 
     // Tests shorten the reply limits; the product keeps 70000 ms and 6999 ms.
     void setReplyLimits(int replyMs, int queuedReplyMs);
@@ -67,6 +70,7 @@ private:
     bool m_busy = false;
     int m_readCount = 0;
     bool m_connected = false;
+    bool m_lastWritten = false;
     QList<QByteArray> m_pending;
     QTimer m_resendTimer;
     int m_pid = 0;

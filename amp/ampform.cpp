@@ -88,6 +88,7 @@ ampform::ampform() : QMainWindow(nullptr), m_exit(endEventLoop)
     // Made before this window listens to the service, so that an arriving image reaches the buffer
     // first, as the scene window's own buffer always did.
     m_sceneBuffer = new mScenesManager_com(this);
+    refreshDelayPhases(false);
     connectEditors();
     createShortcuts();
     startHistory();
@@ -329,6 +330,8 @@ void ampform::refreshViews()
     }
     if (m_delay)
         m_delay->refresh();
+    else
+        refreshDelayPhases(true);
 }
 
 void ampform::fullRefresh()

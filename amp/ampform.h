@@ -181,6 +181,12 @@ private:
     void createStrips();
     // Their place and size on the current layout scale; a window not built yet takes it when it is.
     void placeWindows();
+    // The delay window's phase boxes: a box whose shown phase changes on a refresh announces the phase
+    // as an edit (the amplifier is sent it, a bridged partner takes it). Until the window is built, the
+    // phases its boxes would show are kept here and refreshed the same way, so what the amplifier is
+    // sent does not depend on whether the window was ever opened. Without `announce` they only follow
+    // the records, as the boxes do while the window changes language.
+    void refreshDelayPhases(bool announce);
     void connectEditors();
 
     void selectChannelFromStrip(int ci);
@@ -238,6 +244,7 @@ private:
     std::array<outchn_main *, kChannelCount> m_strips{};
     outchn_router *m_router = nullptr;
     outchn_delay *m_delay = nullptr;
+    std::array<int, kChannelCount> m_delayPhases{};
     QLabel *m_masterCaption = nullptr;
     mVolume *m_masterVolume = nullptr;
     QPushButton *m_mute = nullptr;

@@ -208,6 +208,8 @@ void ampform::retranslate()
         m_about->retranslate();
     if (m_delay)
         m_delay->retranslate();
+    else
+        refreshDelayPhases(false);
     if (m_router)
         m_router->retranslate();
     if (m_firmware)

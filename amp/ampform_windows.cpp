@@ -6,11 +6,15 @@
 
 #include "aboutform.h"
 #include "channels/outchn_delay.h"
+#include "channels/outchn_delay_values.h"
 #include "channels/outchn_router.h"
 #include "firmware/upgrade_firmware.h"
 #include "layoutscale.h"
 #include "scenes/mscenesmanager.h"
 #include "tuningcheck.h"
+
+#include <QSignalBlocker>
+#include <QSpinBox>
 
 outchn_router *ampform::routerWindow()
 {
@@ -43,8 +47,13 @@ outchn_delay *ampform::delayWindow()
     for (int i = 0; i < kChannelCount; ++i)
         m_delay->row(i)->blockSignals(true);
     m_delay->setChannelParams(liveParam()->scene.outchn);
-    for (int i = 0; i < kChannelCount; ++i)
+    // The boxes then show what they would show had the window been there all along, so that the next
+    // refresh announces the same phases it would have.
+    for (int i = 0; i < kChannelCount; ++i) {
+        const QSignalBlocker quietBox(m_delay->row(i)->phaseBox());
+        m_delay->row(i)->phaseBox()->setValue(m_delayPhases[size_t(i)]);
         m_delay->row(i)->blockSignals(false);
+    }
     connect(m_delay, &outchn_delay::outdelaychanged, this, &ampform::slot_outdelaychanged);
     connect(m_delay, &outchn_delay::outphasechanged, this, &ampform::slot_phasechanged);
     m_delay->setEnabled(!m_locked);
@@ -120,4 +129,25 @@ void ampform::placeWindows()
         m_firmware->resize(int(layoutX(939)), int(layoutY(496)));
     if (m_scenes)
         m_scenes->resize(int(layoutX(945)), int(layoutY(480)));
+}
+
+void ampform::refreshDelayPhases(bool announce)
+{
+    tvam_outchn *chn = liveParam()->scene.outchn;
+    for (int i = 0; i < kChannelCount; ++i) {
+        const int shown = shownPhase(chn[i].phase);
+        const bool changed = shown != m_delayPhases[size_t(i)];
+        m_delayPhases[size_t(i)] = shown;
+        // A box runs its handler only for a phase it shows as it is; any other is shown without it.
+        if (!announce || !changed || float(shown) != chn[i].phase)
+            continue;
+        const int partner = outchn_delay::bridgedPartner(i);
+        if (partner >= 0) {
+            chn[partner].phase = chn[i].phase;
+            m_delayPhases[size_t(partner)] = shownPhase(chn[partner].phase);
+        }
+        slot_phasechanged(i);
+        if (partner >= 0)
+            slot_phasechanged(partner);
+    }
 }

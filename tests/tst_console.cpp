@@ -50,7 +50,8 @@
 namespace {
 
 constexpr int kSyncWaitMs = 20000;
-constexpr uint32_t kBenchModel = 0x6A00A331; // ten outputs, one this console serves
+constexpr uint32_t kBenchModel = 0x6A00A331;    // ten outputs, one this console serves
+constexpr uint32_t kUnservedModel = 0x4800A431; // a model this console does not serve
 int g_exitCode = 1000;
 
 void recordExit(int code)
@@ -275,7 +276,7 @@ void tst_console::secondaryWindowsWaitForFirstUse()
     QCOMPARE(bytesOf(m_win->sceneBuffer()->buffer()->scene), bytesOf(liveParam()->scene));
 
     // What happens before a window is first needed reaches it when it is built: another language, a
-    // bridged pair, another current channel, the editors locked (model 0 is one this console does not
+    // bridged pair, another current channel, the editors locked (by a model this console does not
     // serve).
     m_win->slot_indexSelected(21, QString());
     // Channels 8 and 9 bridged, their phases apart, as an image from a file may hold them.
@@ -286,7 +287,7 @@ void tst_console::secondaryWindowsWaitForFirstUse()
     m_win->slot_channelchanged_outchn(4);
     tvam_sys &sys = liveParam()->sys;
     const uint32_t model = sys.modelId;
-    sys.modelId = 0;
+    sys.modelId = kUnservedModel;
     QTest::keyClicks(m_win, QStringLiteral("kwarp"));
     QTest::keyClick(m_win, ampform::kDebugExitLetter);
     sys.modelId = model;
@@ -314,11 +315,16 @@ void tst_console::secondaryWindowsWaitForFirstUse()
     // nor copied to the bridged partner.
     QVERIFY(requests(*m_amp, CmdCode_OutChnVol).isEmpty());
     QCOMPARE(bytesOf(*liveParam()), shown);
+
+    // The served model is back: the next device check unlocks the console for the tests after this one.
+    QTest::keyClicks(m_win, QStringLiteral("kwarp"));
+    QTest::keyClick(m_win, ampform::kDebugExitLetter);
+    QVERIFY(!m_win->isLocked());
 }
 
 void tst_console::unservicedModelLocks()
 {
-    m_amp->setModelId(0x4800A431);
+    m_amp->setModelId(kUnservedModel);
     resync();
     QVERIFY(m_win->isLocked());
     QTRY_VERIFY(!dialogs::shown().isEmpty());

@@ -142,17 +142,18 @@ void dspctrlservice::setPauseScale(double factor)
         g_pauseScale = factor;
 }
 
+std::chrono::milliseconds dspctrlservice::scaledPause(int ms)
+{
+    if (ms > 0 && g_pauseScale != 1.0)
+        ms = int(ms * g_pauseScale);
+    return std::chrono::milliseconds(std::max(ms, 0));
+}
+
 void dspctrlservice::WaitMs(int ms)
 {
-    if (ms > 0 && g_pauseScale != 1.0) {
-        ms = int(ms * g_pauseScale);
-        // A pause scaled away still lets waiting events through, as every pause does.
-        if (ms <= 0) {
-            QCoreApplication::processEvents();
-            return;
-        }
-    }
-    WaitUntil(precisewait::clock::now() + std::chrono::milliseconds(std::max(ms, 0)));
+    // A pause scaled away still lets waiting events through, as every pause does: the deadline has
+    // passed, so the wait only runs them.
+    WaitUntil(precisewait::clock::now() + scaledPause(ms));
 }
 
 void dspctrlservice::WaitUntil(precisewait::clock::time_point deadline)

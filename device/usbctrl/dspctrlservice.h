@@ -57,6 +57,8 @@ public:
     // pauses give a real amplifier time to store, recall or restart; suites that run hundreds of operations
     // on the virtual amplifier, which needs no such time, shorten them. 1 (the default) everywhere else.
     static void setPauseScale(double factor);
+    // A pause of `ms` milliseconds as WaitMs takes it, scaled: zero when the scale leaves less than 1 ms.
+    static std::chrono::milliseconds scaledPause(int ms);
 
     // ---- request primitives ----
     bool SendParamCmd(uint32_t code, const void *payload, int bytes);

@@ -15,8 +15,6 @@ bool slotAndPairValid(int slot, int pair)
     return slot >= 0 && slot < kPresetSlots && pair >= 0 && pair < kChannelPairs;
 }
 
-constexpr std::chrono::milliseconds kChunkPause(dspctrlservice::kChunkPauseMs);
-
 // Marks a block transfer as running for as long as it lives, whichever way the transfer ends. Its
 // thread's timers meanwhile wake close to their deadlines: two sleeps per chunk, hundreds of chunks.
 class runningBlock {
@@ -73,7 +71,7 @@ bool dspctrlservice::readBlock(const BlockRead &op, void *dst)
             WaitUntil(nextChunkAt);
         m_commSend = buildReadChunk(op.code, k);
         const bool answered = exchange();
-        nextChunkAt = precisewait::clock::now() + kChunkPause;
+        nextChunkAt = precisewait::clock::now() + scaledPause(kChunkPauseMs);
         if (!answered) {
             if (op.transportFailure)
                 qDebug("%s", op.transportFailure);
@@ -142,7 +140,7 @@ bool dspctrlservice::writeBlock(const BlockWrite &op, const void *src, void *ech
             WaitUntil(nextChunkAt);
         m_commSend = buildWriteChunk(op.code, src, op.bytes, k);
         const bool answered = exchange();
-        nextChunkAt = precisewait::clock::now() + kChunkPause;
+        nextChunkAt = precisewait::clock::now() + scaledPause(kChunkPauseMs);
         if (!answered) {
             if (op.transportFailure)
                 qDebug("%s", op.transportFailure);

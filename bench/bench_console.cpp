@@ -12,7 +12,7 @@
 #include "consoleresources.h"
 #include "cputime.h"
 #include "demotuning.h"
-#include "eq/eqset.h"
+#include "eq/eqset.h" // the top bar's buttons are its eqBtn
 #include "menuindex.h"
 #include "storage/programfolder.h"
 #include "virtualamp.h"

@@ -8,6 +8,7 @@
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/notchwheel.h"
 #include "widgets/numbercell.h"
+#include "widgets/restyle.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -32,7 +33,7 @@ const QString kCaptionKeys[mHlpf::RowCount] = {QStringLiteral("freq"), QStringLi
 
 const QString kInitialFreqText = QStringLiteral("20000");
 
-const QString kLabelStyle = QStringLiteral("color:white;");
+const QString kLabelStyle = QStringLiteral("QLabel{color:white;}");
 const QString kFreqBoxStyle =
     QStringLiteral("QLineEdit{border-image:url(:/res/imgs/kuang.png);color:white;font:bold 8pt \"Arial\";}");
 // The lists' text is 8-point; a narrow row (a small laptop screen) gets the largest size at which every
@@ -59,6 +60,13 @@ QString listStyle(int points)
         .arg(kListPaddingPx)
         .arg(kDropDownPx)
         .arg(kArrowPx);
+}
+
+// The labels' and both lists' looks as one sheet on the panel: parsed once per text size, where each
+// control's own sheet was parsed for each control.
+QString panelStyle(int listPoints)
+{
+    return scopedSheet(QStringLiteral("mHlpf"), {kLabelStyle, listStyle(listPoints)});
 }
 
 const QString kFontFamily = QStringLiteral("Arial");
@@ -126,13 +134,12 @@ int fittingListPoints(int width, const QStringList &items)
 
 mHlpf::mHlpf(QWidget *parent) : QWidget(parent)
 {
+    // The title and captions take their look from the panel's one sheet (panelStyle).
     m_title = new QLabel(this);
-    m_title->setStyleSheet(kLabelStyle);
     m_title->setAlignment(Qt::AlignCenter);
 
     for (int row = 0; row < RowCount; ++row) {
         m_captions[row] = new QLabel(this);
-        m_captions[row]->setStyleSheet(kLabelStyle);
         m_captions[row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     retranslate();
@@ -299,8 +306,7 @@ void mHlpf::resizeEvent(QResizeEvent *event)
     const int points = fittingListPoints(m_familyList->width(), items);
     if (points != m_listPoints) {
         m_listPoints = points;
-        m_familyList->setStyleSheet(listStyle(points));
-        m_slopeList->setStyleSheet(listStyle(points));
+        setStyleSheet(panelStyle(points));
     }
 }
 

@@ -50,6 +50,7 @@
 namespace {
 
 constexpr int kSyncWaitMs = 20000;
+constexpr double kPauseScale = 0.1;
 constexpr uint32_t kBenchModel = 0x6A00A331;    // ten outputs, one this console serves
 constexpr uint32_t kUnservedModel = 0x4800A431; // a model this console does not serve
 int g_exitCode = 1000;
@@ -170,6 +171,9 @@ private:
 
 void tst_console::initTestCase()
 {
+    // The virtual amplifier needs no time to store, recall or restart: a tenth of each real pause, as in
+    // the scene and firmware suites, still meets it in the state a real one would.
+    dspctrlservice::setPauseScale(kPauseScale);
     QVERIFY(m_dir.isValid());
     LanguageTables::instance().setLangMap(0);
     setHidSeam(sim::VirtualHidBus::seam());

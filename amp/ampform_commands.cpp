@@ -116,10 +116,15 @@ void ampform::slot_indexSelected(int index, QString)
         openModal(sceneManager());
         m_scenes->refresh();
         break;
-    case 2:
+    case 2: {
+        // A router built by this click shows the tuning already, and showing it placed it: only one built
+        // before may show an older tuning.
+        const bool builtBefore = m_router != nullptr;
         openModal(routerWindow());
-        m_router->refresh();
+        if (builtBefore)
+            m_router->refresh();
         break;
+    }
     case 3:
         openModal(delayWindow());
         m_delay->refresh();

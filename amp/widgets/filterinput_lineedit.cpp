@@ -1,5 +1,6 @@
 #include "widgets/filterinput_lineedit.h"
 
+#include "widgets/restyle.h"
 #include "widgets/stepformat.h"
 
 #include <QFocusEvent>
@@ -55,7 +56,7 @@ void filterinput_lineedit::setStyleSheets(const QString &normal, const QString &
 {
     m_normalStyle = normal;
     m_focusStyle = focus;
-    setStyleSheet(m_normalStyle);
+    restyle(this, m_normalStyle);
 }
 
 double filterinput_lineedit::value() const

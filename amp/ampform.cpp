@@ -16,6 +16,7 @@
 #include "languagetables.h"
 #include "layoutscale.h"
 #include "menuindex.h"
+#include "presets/mscenesmanager_com.h"
 #include "scenes/mscenesmanager.h"
 #include "storage/linktables.h"
 #include "sum/summedview.h"
@@ -87,7 +88,9 @@ ampform::ampform() : QMainWindow(nullptr), m_exit(endEventLoop)
 
     createEditors();
     createStrips();
-    createWindows();
+    // Made before this window listens to the service, so that an arriving image reaches the buffer
+    // first, as the scene window's own buffer always did.
+    m_sceneBuffer = new mScenesManager_com(this);
     connectEditors();
     createMeasurements();
     createShortcuts();
@@ -119,8 +122,8 @@ ampform::~ampform()
     // The secondary windows have no parent (the firmware window and the about dialog only while shown).
     // They go first, while the service they talk to is still whole; the top bar takes the service and
     // its transport with it among this window's children.
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{m_sum, m_fit, m_check, m_about, m_scenes, m_firmware, m_delay, m_router})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_sum, m_fit, m_check, m_about, m_scenes, m_firmware,
+                                                       m_delay, m_router})
         delete w;
     m_fit = nullptr;
     m_sum = nullptr;
@@ -135,10 +138,8 @@ ampform::~ampform()
 QList<QObject *> ampform::signalSources() const
 {
     QList<QObject *> sources = findChildren<QObject *>();
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check, m_fit, m_sum})
-        if (w)
-            sources << w;
+    for (QWidget *w : builtWindows())
+        sources << w;
     return sources;
 }
 
@@ -200,33 +201,6 @@ void ampform::createStrips()
         m_strips[size_t(ci)]->setVisible(ci < outputCount());
 }
 
-void ampform::createWindows()
-{
-    m_router = new outchn_router;
-    m_router->setChannelParams(liveParam()->scene.outchn);
-    connect(m_router, &outchn_router::channelchanged, this, &ampform::slot_channelchanged_router);
-    connect(m_router, &outchn_router::inLevelChanged_chn, this, &ampform::slot_inLevelChanged_router);
-    connect(m_router, &outchn_router::channelNameIdChanged, this, &ampform::slot_channelNameIdChanged);
-    m_delay = new outchn_delay;
-    m_delay->setChannelParams(liveParam()->scene.outchn);
-    connect(m_delay, &outchn_delay::outdelaychanged, this, &ampform::slot_outdelaychanged);
-    connect(m_delay, &outchn_delay::outphasechanged, this, &ampform::slot_phasechanged);
-    m_firmware = new upgrade_firmware;
-    m_firmware->setDebugModeQuery([this] { return m_debugMode; });
-    m_scenes = new mScenesManager;
-    connect(m_scenes, &mScenesManager::sceneChanged, this, &ampform::slot_sceneChanged);
-    connect(m_scenes, &mScenesManager::paramChanged, this, &ampform::slot_paramChanged);
-    connect(m_scenes, &mScenesManager::amplifierNotRead, this,
-            [this] { amplifierUnsure("sync.readBackFailed"); });
-    m_about = new AboutForm;
-    m_check = new tuningcheck;
-    connect(m_check, &tuningcheck::sendScreenRequested, this, &ampform::slot_checkSend);
-    connect(m_check, &tuningcheck::takeAmplifierRequested, this, &ampform::slot_checkTake);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{m_router, m_delay, m_firmware, m_scenes, m_about, m_check})
-        w->hide();
-}
-
 void ampform::connectEditors()
 {
     m_eqwin->bindParams(liveParam(), kChannelCount);
@@ -256,8 +230,10 @@ void ampform::selectChannelFromStrip(int ci)
         return;
     m_current = ci;
     m_eqwin->setChannel(ci);
-    m_router->setCurrentChannel(ci);
-    m_router->refresh();
+    if (m_router) {
+        m_router->setCurrentChannel(ci);
+        m_router->refresh();
+    }
     loadEditors(ci);
 }
 
@@ -359,16 +335,20 @@ void ampform::refreshViews()
     m_eqwin->refreshAll();
     for (outchn_main *s : m_strips)
         s->refresh();
-    m_router->setCurrentChannel(c);
-    m_router->refresh();
-    m_delay->refresh();
+    if (m_router) {
+        m_router->setCurrentChannel(c);
+        m_router->refresh();
+    }
+    if (m_delay)
+        m_delay->refresh();
     followInSum();
 }
 
 void ampform::fullRefresh()
 {
-    m_router->close();
-    m_delay->close();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_router, m_delay})
+        if (w)
+            w->close();
     const tvam_sys &sys = liveParam()->sys;
     m_masterVolume->setValue(sys.vol_output);
     {
@@ -377,7 +357,8 @@ void ampform::fullRefresh()
     }
     m_topBar->refresh();
     refreshViews();
-    m_scenes->refresh();
+    if (m_scenes)
+        m_scenes->refresh();
     applyModelChannelCounts(sys.modelId);
     relayoutChannels();
 }
@@ -392,8 +373,10 @@ void ampform::relayoutChannels()
     for (int ci = 0; ci < kChannelCount; ++ci)
         m_strips[size_t(ci)]->setVisible(ci < n);
     m_eqwin->showChannels(false);
-    m_router->adaptToDevice(false);
-    m_delay->adaptToDevice(false);
+    if (m_router)
+        m_router->adaptToDevice(false);
+    if (m_delay)
+        m_delay->adaptToDevice(false);
     layoutAll();
     followInSum();
 }
@@ -409,13 +392,15 @@ void ampform::setLocked(bool locked)
     const bool on = !locked;
     m_topBar->enableControls(on);
     for (QWidget *w :
-         std::initializer_list<QWidget *>{m_eqwin, m_eqParam, m_eqSet, m_router, m_delay, m_masterVolume,
-                                          m_mute, m_hpf, m_lpf, m_scenes, m_about})
+         std::initializer_list<QWidget *>{m_eqwin, m_eqParam, m_eqSet, m_masterVolume, m_mute, m_hpf, m_lpf})
         w->setEnabled(on);
     for (outchn_main *s : m_strips)
         s->setEnabled(on);
-    // The firmware window stays usable so an unknown model can still be upgraded.
-    m_firmware->setEnabled(true);
+    // The firmware window stays usable so an unknown model can still be upgraded, and the check window
+    // is no editor; the others follow the lock (a window built later takes it when it is built).
+    for (QWidget *w : std::initializer_list<QWidget *>{m_router, m_delay, m_scenes, m_about})
+        if (w)
+            w->setEnabled(on);
     updateTuningCommands();
 }
 
@@ -427,14 +412,16 @@ void ampform::deviceCheck()
     if (m_debugMode || model == kNoModel || isServicedModel(model)) {
         setLocked(false);
         m_topBar->setMismatch(false);
-        m_about->refreshText();
+        if (m_about)
+            m_about->refreshText();
         return;
     }
     setLocked(true);
     dialogs::message(this, dialogs::Kind::Information, QStringLiteral("Tips"),
                      QStringLiteral("The Device is not matched"));
     m_topBar->setMismatch(true);
-    m_about->refreshText();
+    if (m_about)
+        m_about->refreshText();
 }
 
 // ---- layout and painting -----------------------------------------------------------------------------
@@ -499,11 +486,7 @@ void ampform::layoutAll()
     m_lpf->setGeometry(layoutRect(1732, 473, 179, 130));
     m_lpf->setTitle(getLangText(QStringLiteral("lpf")));
 
-    m_router->setGeometry(layoutRect(0, 0, 1299, 766));
-    m_delay->setGeometry(layoutRect(490, 292, 939, 496));
-    m_about->setGeometry(layoutRect(490, 292, 739, 396));
-    m_firmware->resize(int(layoutX(939)), int(layoutY(496)));
-    m_scenes->resize(int(layoutX(945)), int(layoutY(480)));
+    placeWindows();
     update();
 }
 

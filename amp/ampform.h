@@ -33,6 +33,7 @@ class eqwin;
 class mBTL;
 class mHlpf;
 class mScenesManager;
+class mScenesManager_com;
 class mVolume;
 class menuindex;
 class outchn_delay;
@@ -74,11 +75,20 @@ public:
     mBTL *bridgeToggle(int k) const { return m_btl[size_t(k)]; }
     mVolume *masterVolume() const { return m_masterVolume; }
     QPushButton *muteButton() const { return m_mute; }
-    outchn_router *routerWindow() const { return m_router; }
-    outchn_delay *delayWindow() const { return m_delay; }
-    mScenesManager *sceneManager() const { return m_scenes; }
-    upgrade_firmware *firmwareWindow() const { return m_firmware; }
-    AboutForm *aboutDialog() const { return m_about; }
+    // The secondary windows are built the first time something needs them (most sessions never open
+    // some of them, and the router alone took a sixth of the start-up), then kept, owned by this window.
+    // A window built late shows what one built at start-up would: the current channel, model, language
+    // and lock; until then whatever would only have refreshed it is skipped.
+    outchn_router *routerWindow();
+    outchn_delay *delayWindow();
+    mScenesManager *sceneManager();
+    upgrade_firmware *firmwareWindow();
+    AboutForm *aboutDialog();
+    // The secondary windows built so far; asking for one of them by its accessor builds it.
+    QList<QWidget *> builtWindows() const;
+    // The scene window's buffer exists from the start: it follows every image the amplifier sends,
+    // whether the window was ever opened or not.
+    mScenesManager_com *sceneBuffer() const { return m_sceneBuffer; }
     // The top bar's control service, the program's one.
     dspctrlservice *service() const;
     // What the close command does last: by default it ends the event loop with the code, so that the
@@ -94,7 +104,7 @@ public:
     const tuningHistory &history() const { return m_history; }
     bool abKept() const { return m_abKept; }
     bool onSideA() const { return m_onA; }
-    tuningcheck *checkWindow() const { return m_check; }
+    tuningcheck *checkWindow();
     // The measurement attached to each channel: the console's one store of them (ampform_measure.cpp).
     channelMeasurements *measurements() const { return m_measurements; }
     // "Fit EQ to target…", built when first opened.
@@ -201,7 +211,8 @@ private:
     ampform();
     void createEditors();
     void createStrips();
-    void createWindows();
+    // Their place and size on the current layout scale; a window not built yet takes it when it is.
+    void placeWindows();
     void connectEditors();
 
     void selectChannelFromStrip(int ci);
@@ -227,6 +238,9 @@ private:
 
     // The history's side of things (ampform_history.cpp).
     void createShortcuts();
+    // Undo, redo and the A/B switch on `window`'s keys too. The router and delay windows are windows of
+    // their own whose boxes give the keys to the console, so the keys work there as on the main window.
+    void addHistoryShortcuts(QWidget *window);
     void startHistory();
     void noteEdit(const QString &key);
     // Which of a channel's level-record words the edit changed, so a strip's level, mute, phase and
@@ -295,6 +309,7 @@ private:
     upgrade_firmware *m_firmware = nullptr;
     mScenesManager *m_scenes = nullptr;
     AboutForm *m_about = nullptr;
+    mScenesManager_com *m_sceneBuffer = nullptr;
     int m_current = -1;
     LanguageTables *m_lang = nullptr;
     bool m_debugMode = false;

@@ -19,7 +19,7 @@ void ampform::slot_checkAmplifier()
     m_history.closeStep();
     if (!readAmplifier())
         return;
-    m_check->setWindowModality(Qt::ApplicationModal);
+    checkWindow()->setWindowModality(Qt::ApplicationModal);
     m_check->show();
     m_check->raise();
 }
@@ -36,7 +36,7 @@ bool ampform::readAmplifier()
     // A channel-pair amplifier gave the channels of its current preset slot.
     const int slot = service()->UsbPid() == kPidChannelPairs ? read.param.sys.sceneIndex : -1;
     const QVector<checkRow> rows = checkRows(liveTuning(), read, outputCount());
-    m_check->showRows(rows, slot);
+    checkWindow()->showRows(rows, slot);
     // Nothing differs: whatever made the console unsure of the amplifier, the screen shows what it plays.
     if (rows.isEmpty() && historyOff()) {
         m_topBar->setAmplifierUnsure(false);
@@ -71,7 +71,7 @@ void ampform::slot_checkTake()
     if (m_checkRead.w5.present != 0)
         *liveW5Param() = m_checkRead.w5;
     // The scene the amplifier was last known to hold is now this one.
-    m_scenes->com()->slot_updateSceneParams(&image);
+    m_sceneBuffer->slot_updateSceneParams(&image);
     imageArrived(&image);
     m_topBar->slot_updateSubInfo();
     readAmplifier();

@@ -16,6 +16,7 @@
 #include "firmware/upgrade_firmware.h"
 #include "languagetables.h"
 #include "menuindex.h"
+#include "presets/mscenesmanager_com.h"
 #include "scenes/mscenesmanager.h"
 #include "sum/summedview.h"
 #include "tuningcheck.h"
@@ -78,7 +79,7 @@ void ampform::slot_syswinop(int status)
 
 bool ampform::closeConsole(bool ask)
 {
-    if (ask && service()->UsbPid() == kPidChannelPairs && m_scenes->SceneDiffers()) {
+    if (ask && service()->UsbPid() == kPidChannelPairs && m_sceneBuffer->SceneDiffers()) {
         const auto answer =
             dialogs::message(nullptr, dialogs::Kind::Question, getLangText(QStringLiteral("Warning")),
                              getLangText(QStringLiteral("exit.warn")), QMessageBox::Yes | QMessageBox::No,
@@ -115,20 +116,25 @@ void ampform::slot_indexSelected(int index, QString)
     };
     switch (index) {
     case 1:
-        openModal(m_scenes);
+        openModal(sceneManager());
         m_scenes->refresh();
         break;
-    case 2:
-        openModal(m_router);
-        m_router->refresh();
+    case 2: {
+        // A router built by this click shows the tuning already, and showing it placed it: only one built
+        // before may show an older tuning.
+        const bool builtBefore = m_router != nullptr;
+        openModal(routerWindow());
+        if (builtBefore)
+            m_router->refresh();
         break;
+    }
     case 3:
-        openModal(m_delay);
+        openModal(delayWindow());
         m_delay->refresh();
         break;
     case 11:
     case 14:
-        m_firmware->setMode(index == 14 ? 1 : 0);
+        firmwareWindow()->setMode(index == 14 ? 1 : 0);
         m_firmware->setParent(this, Qt::Dialog | Qt::FramelessWindowHint);
         openModal(m_firmware);
         break;
@@ -136,7 +142,7 @@ void ampform::slot_indexSelected(int index, QString)
         factoryRestore();
         break;
     case 13:
-        m_about->setParent(this);
+        aboutDialog()->setParent(this);
         m_about->show();
         m_about->raise();
         break;
@@ -193,7 +199,14 @@ void ampform::factoryRestore()
     dialogs::message(this, dialogs::Kind::Information, getLangText(QStringLiteral("Tips")),
                      getLangText(QStringLiteral("main.restoreOK")), QMessageBox::Ok);
     qDebug("restore");
-    const bool read = m_scenes->ReadPresetAndAnnounce(0);
+    // The restored first preset becomes the live scene, as the scene window's own read would announce
+    // it; the window need not exist for that. A failed read must not pass off the old buffer as the
+    // slot's scene.
+    const bool read = m_sceneBuffer->ReadPresetToBuffer(0);
+    if (read)
+        slot_sceneChanged(&m_sceneBuffer->buffer()->scene);
+    else
+        qDebug("readScene Failed! SceneIndex(idx) = 0");
     m_topBar->setInputSource(0);
     service()->RestoreFinish();
     // The source set above is part of the restore, not an edit to undo.
@@ -215,11 +228,17 @@ void ampform::retranslate()
     m_lpf->retranslate();
     for (int ci = 0; ci < outputCount(); ++ci)
         m_strips[size_t(ci)]->refresh();
-    m_about->retranslate();
-    m_delay->retranslate();
-    m_router->retranslate();
-    m_firmware->retranslate();
-    m_check->retranslate();
+    // A window not built yet takes the language when it is.
+    if (m_about)
+        m_about->retranslate();
+    if (m_delay)
+        m_delay->retranslate();
+    if (m_router)
+        m_router->retranslate();
+    if (m_firmware)
+        m_firmware->retranslate();
+    if (m_check)
+        m_check->retranslate();
     if (m_fit)
         m_fit->retranslate();
     m_eqwin->retranslate();

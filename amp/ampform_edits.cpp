@@ -33,7 +33,8 @@ void ampform::slot_inSourceChanged()
         return;
     for (int ci = 0; ci < outputCount(); ++ci)
         m_strips[size_t(ci)]->refresh();
-    m_router->refresh();
+    if (m_router)
+        m_router->refresh();
     service()->SendInSource();
 }
 
@@ -81,7 +82,8 @@ void ampform::slot_inLevelChanged_outs(int ci, int inSrc)
     if (edit.quiet())
         return;
     service()->SendInLevel(ci, inSrc);
-    m_router->refresh();
+    if (m_router)
+        m_router->refresh();
     qDebug("slot_inLevelChanged_outs ci=%d", ci);
 }
 

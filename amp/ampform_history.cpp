@@ -57,16 +57,18 @@ void ampform::createShortcuts()
 {
     m_elapsed.start();
     m_clock = [this] { return m_elapsed.elapsed(); };
+    addHistoryShortcuts(this);
+}
+
+void ampform::addHistoryShortcuts(QWidget *window)
+{
     const std::pair<QKeySequence, void (ampform::*)()> keys[] = {
         {menuindex::commandKeys(menuindex::CmdUndo), &ampform::slot_undo},
         {menuindex::commandKeys(menuindex::CmdRedo), &ampform::slot_redo},
         {QKeySequence(Qt::CTRL | Qt::Key_Y), &ampform::slot_redo},
         {menuindex::commandKeys(menuindex::CmdCompareAB), &ampform::slot_compareAB}};
-    // The router and delay windows are windows of their own: their boxes give the keys to the console
-    // too, so the keys work there as they do on the main window.
-    for (QWidget *window : std::initializer_list<QWidget *>{this, m_router, m_delay})
-        for (const auto &k : keys)
-            connect(new QShortcut(k.first, window), &QShortcut::activated, this, k.second);
+    for (const auto &k : keys)
+        connect(new QShortcut(k.first, window), &QShortcut::activated, this, k.second);
 }
 
 void ampform::slot_subOutputEdited(int control)
@@ -147,7 +149,7 @@ void ampform::startHistory()
 
 bool ampform::tuningBusy() const
 {
-    return m_locked || service()->blockTransferRunning() || m_scenes->isBusy();
+    return m_locked || service()->blockTransferRunning() || (m_scenes && m_scenes->isBusy());
 }
 
 bool ampform::tuningRefused(const QString &command, bool needsAmplifierKnown)
@@ -158,7 +160,7 @@ bool ampform::tuningRefused(const QString &command, bool needsAmplifierKnown)
     const char *why = nullptr;
     if (service()->blockTransferRunning())
         why = "status.transfer";
-    else if (m_scenes->isBusy())
+    else if (m_scenes && m_scenes->isBusy())
         why = "status.scenes";
     else if (needsAmplifierKnown && historyOff())
         why = "status.unsynced";

@@ -104,7 +104,8 @@ void ampform::slot_linkeq_changed(int ci, bool s)
         const QVector<int> tied = eqTiedChannels(ci);
         if (!tied.isEmpty()) {
             const int i = tied.first();
-            m_router->setCurrentChannel(i);
+            if (m_router)
+                m_router->setCurrentChannel(i);
             if (i != m_current)
                 selectChannelFromRouter(i);
             saveConfigFile();

@@ -11,6 +11,7 @@
 #include "widgets/dspprogressbar.h"
 #include "widgets/mlabel.h"
 #include "widgets/notchwheel.h"
+#include "widgets/restyle.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -278,7 +279,7 @@ void menuindex::refresh()
 {
     updateLang();
     qDebug("index %d", m_sourceSelector->count());
-    m_buttons[CmdScene]->setStyleSheet(m_buttonStyle);
+    restyle(m_buttons[CmdScene], m_buttonStyle);
 }
 
 void menuindex::updateLang()

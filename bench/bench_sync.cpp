@@ -1,7 +1,8 @@
 // A full synchronisation with each kind of device, every reply answered after 1 ms, with the 1 ms
-// breathing pause between chunks. Budget: at most 1.10 x the floor for the whole image and 1.15 x for
-// channel pairs, and CPU time under 10 % of the wall time (the waits must sleep, not spin). run_all.sh
-// holds the median of the runs against the budget; each run is reported here.
+// breathing pause between chunks. Budget: at most 1.05 x the floor for either kind (what is left over
+// is how late the thread wakes from its two sleeps per chunk), and CPU time under 10 % of the wall time
+// (the waits must sleep, not spin). run_all.sh holds the median of the runs against the budget; each
+// run is reported here.
 
 #include "cputime.h"
 #include "usbctrl/dspctrlservice.h"
@@ -26,8 +27,8 @@ struct device {
 // (the floor counts 376 of each, as the budget was set). Channel pairs: the system block (3 chunks)
 // and six pairs of one selection and 63 chunks each: 387 exchanges and 2 + 6 x 62 pauses.
 const device kDevices[] = {
-    {kPidWholeImage, "0x0101 whole image", 376 * 2.0, 1.10},
-    {kPidChannelPairs, "0x0102 channel pairs", 387 + 2 + 6 * 62.0, 1.15},
+    {kPidWholeImage, "0x0101 whole image", 376 * 2.0, 1.05},
+    {kPidChannelPairs, "0x0102 channel pairs", 387 + 2 + 6 * 62.0, 1.05},
 };
 
 } // namespace

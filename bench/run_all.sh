@@ -62,6 +62,9 @@ for platform in xcb offscreen; do
     console[$platform.start]=$(sed -n 's/^process start to first painted main window: \([0-9.]*\) ms/\1/p' <<<"$out" | median)
     console[$platform.rss]=$(sed -n 's/^resident memory after synchronisation: \([0-9.]*\) MiB/\1/p' <<<"$out" | median)
     console[$platform.idle]=$(sed -n 's/^idle synchronised console, [0-9]* s: \([0-9.]*\) %.*/\1/p' <<<"$out" | median)
+    for w in router delay scene; do
+        console[$platform.open.$w]=$(sed -n "s/^$w window usable after a click on its button: \([0-9.]*\) ms.*/\1/p" <<<"$out" | median)
+    done
 done
 
 export QT_QPA_PLATFORM=offscreen
@@ -78,9 +81,20 @@ row() { printf '%-50s %-12s %-12s %-34s %s\n' "$@"; }
 echo "Sorvanti benchmarks on $(nproc) cores, $(date -u +%Y-%m-%d); console and synchronisation: median of $runs"
 echo "(the console on each platform; below it, figures that draw nothing on a display)"
 row "figure" "xcb (Xvfb)" "offscreen" "budget" ""
-check "${console[xcb.start]}" 400
+check "${console[xcb.start]}" 300
 row "start-up to first painted main window" "${console[xcb.start]} ms" "${console[offscreen.start]} ms" \
-    "at most 400 ms on xcb" "$verdict"
+    "at most 300 ms on xcb" "$verdict"
+check "${console[offscreen.start]}" 250
+row "  the same offscreen" "" "${console[offscreen.start]} ms" "at most 250 ms offscreen" "$verdict"
+# The windows not on the first screen are built on their first opening: that first opening is the wait
+# a user sees, the router's (the heaviest) the longest.
+check "${console[xcb.open.router]}" 100
+row "router window usable after a first click" "${console[xcb.open.router]} ms" \
+    "${console[offscreen.open.router]} ms" "at most 100 ms on xcb" "$verdict"
+for w in delay scene; do
+    row "  $w window, first click" "${console[xcb.open.$w]} ms" "${console[offscreen.open.$w]} ms" \
+        "below the router's" ""
+done
 check "${console[xcb.rss]}" 80
 row "resident memory after synchronisation" "${console[xcb.rss]} MiB" "${console[offscreen.rss]} MiB" \
     "at most 80 MiB on xcb" "$verdict"

@@ -13,8 +13,8 @@
 #include "languagetables.h"
 #include "menuindex.h"
 #include "scenes/mscenesmanager.h"
-#include "tuning/channelmeasurements.h"
 #include "sum/summedview.h"
+#include "tuning/channelmeasurements.h"
 #include "usbctrl/tvamparam.h"
 
 #include "testfixture.h"
@@ -240,12 +240,11 @@ QWidget *tst_captions::windowOf(int window) const
 
 void tst_captions::cleanupTest()
 {
-    for (int window = RouterWindow; window <= SumWindow; ++window)
-        if (QWidget *w = windowOf(window))
-            w->close();
-    m_win->slot_indexSelected(kLanguageCommand[LanguageTables::English], QString());
-    initDefaultParam(liveParam());
-    m_win->slot_paramChanged(liveParam());
+    // Each case sets the image, language and size it reads the captions in, so only the windows it
+    // opened are put away; setting the language and image back here as well only doubled the work of
+    // every case. A window never opened stays unbuilt, as at start-up.
+    for (QWidget *w : m_win->builtWindows())
+        w->close();
 }
 
 void tst_captions::everyCaptionReadable_data()
@@ -256,17 +255,18 @@ void tst_captions::everyCaptionReadable_data()
     QTest::addColumn<uint32_t>("model");
     QTest::addColumn<int>("source");
 
-    const char *const windows[] = {"main",     "router",          "delay", "scene",
-                                   "firmware", "remote firmware", "about", "fit", "summed"};
+    const char *const windows[] = {"main",  "router", "delay", "scene", "firmware", "remote firmware",
+                                   "about", "fit",    "summed"};
     const char *const languages[] = {"en", "zh", "ru"};
     const struct {
         const char *name;
         uint32_t model;
         int source;
     } devices[] = {{"no device", kNoDevice, SrcHighLevel}, {"aux model", kAuxModel, SrcLowLevel}};
-    for (int window = MainWindow; window <= SumWindow; ++window)
-        for (int language = LanguageTables::English; language <= LanguageTables::Russian; ++language)
-            for (QSize size : {QSize(1366, 768), QSize(1920, 1080)})
+    // By size first: a case on the size of the one before it finds the console laid out already.
+    for (QSize size : {QSize(1366, 768), QSize(1920, 1080)})
+        for (int window = MainWindow; window <= SumWindow; ++window)
+            for (int language = LanguageTables::English; language <= LanguageTables::Russian; ++language)
                 for (const auto &device : devices)
                     QTest::addRow("%s %s %dx%d %s", windows[window], languages[language], size.width(),
                                   size.height(), device.name)

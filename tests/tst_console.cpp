@@ -15,6 +15,7 @@
 #include "firmware/upgrade_firmware.h"
 #include "languagetables.h"
 #include "menuindex.h"
+#include "presets/mscenesmanager_com.h"
 #include "scenes/mscenesmanager.h"
 #include "storage/linktables.h"
 #include "storage/programfolder.h"
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QWindow>
 
 #include <QtTest>
@@ -48,7 +50,9 @@
 namespace {
 
 constexpr int kSyncWaitMs = 20000;
-constexpr uint32_t kBenchModel = 0x6A00A331; // ten outputs, one this console serves
+constexpr double kPauseScale = 0.1;
+constexpr uint32_t kBenchModel = 0x6A00A331;    // ten outputs, one this console serves
+constexpr uint32_t kUnservedModel = 0x4800A431; // a model this console does not serve
 int g_exitCode = 1000;
 
 void recordExit(int code)
@@ -135,6 +139,7 @@ private slots:
     void cleanupTestCase();
 
     void startupSynchronises();
+    void secondaryWindowsWaitForFirstUse();
     void unservicedModelLocks();
     void modelZeroNeverLocked_data();
     void modelZeroNeverLocked();
@@ -166,6 +171,9 @@ private:
 
 void tst_console::initTestCase()
 {
+    // The virtual amplifier needs no time to store, recall or restart: a tenth of each real pause, as in
+    // the scene and firmware suites, still meets it in the state a real one would.
+    dspctrlservice::setPauseScale(kPauseScale);
     QVERIFY(m_dir.isValid());
     LanguageTables::instance().setLangMap(0);
     setHidSeam(sim::VirtualHidBus::seam());
@@ -207,9 +215,8 @@ void tst_console::cleanupTest()
         m_win->eqModeButtons()->onclicked_slot(eqSet::ModeButton, QString());
     if (LanguageTables::instance().getLangMapType() != 0)
         m_win->slot_indexSelected(20, QString());
-    QWidget *const windows[] = {m_win->sceneManager(), m_win->routerWindow(), m_win->delayWindow(),
-                                m_win->firmwareWindow()};
-    for (QWidget *w : windows)
+    // Only the windows a test has built: asking for one would build it.
+    for (QWidget *w : m_win->builtWindows())
         if (w->isVisible())
             w->close();
     if (!m_win->isVisible()) {
@@ -265,9 +272,63 @@ void tst_console::startupSynchronises()
     QVERIFY(!m_win->isLocked());
 }
 
+void tst_console::secondaryWindowsWaitForFirstUse()
+{
+    // Start-up and a synchronisation build none of them; the scene buffer follows the amplifier all the
+    // same, so a channel-pair amplifier's unsaved scene is still noticed on closing.
+    QVERIFY(m_win->builtWindows().isEmpty());
+    QCOMPARE(bytesOf(m_win->sceneBuffer()->buffer()->scene), bytesOf(liveParam()->scene));
+
+    // What happens before a window is first needed reaches it when it is built: another language, a
+    // bridged pair, another current channel, the editors locked (by a model this console does not
+    // serve).
+    m_win->slot_indexSelected(21, QString());
+    // Channels 8 and 9 bridged, their phases apart, as an image from a file may hold them.
+    m_win->bridgeToggle(4)->setChecked(true);
+    m_win->slot_btlChange(4, true);
+    liveParam()->scene.outchn[8].phase = 0.0f;
+    liveParam()->scene.outchn[9].phase = 180.0f;
+    m_win->slot_channelchanged_outchn(4);
+    tvam_sys &sys = liveParam()->sys;
+    const uint32_t model = sys.modelId;
+    sys.modelId = kUnservedModel;
+    QTest::keyClicks(m_win, QStringLiteral("kwarp"));
+    QTest::keyClick(m_win, ampform::kDebugExitLetter);
+    sys.modelId = model;
+    QVERIFY(m_win->isLocked());
+    const QByteArray shown = bytesOf(*liveParam());
+    m_amp->clearWireLog();
+
+    outchn_router *router = m_win->routerWindow();
+    outchn_delay *delay = m_win->delayWindow();
+    QCOMPARE(m_win->builtWindows().size(), 2);
+    QCOMPARE(router->titleLabel()->text(), getLangText(QStringLiteral("router")));
+    QVERIFY(router->titleLabel()->text() != QStringLiteral("Router"));
+    QVERIFY(router->column(4)->isSelected());
+    QVERIFY(!router->column(0)->isSelected());
+    QVERIFY(!router->column(9)->isHidden());
+    QVERIFY(router->column(10)->isHidden());
+    QVERIFY(delay->row(10)->isHidden());
+    QCOMPARE(delay->row(9)->phaseBox()->value(), int(liveParam()->scene.outchn[9].phase));
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{router, delay, m_win->sceneManager(), m_win->aboutDialog()})
+        QVERIFY(!w->isEnabled());
+    // The firmware window stays usable on a locked console, as it always was.
+    QVERIFY(m_win->firmwareWindow()->isEnabled());
+    // Filling a new window only shows the tuning: a 180 degree phase in the delay rows is neither sent
+    // nor copied to the bridged partner.
+    QVERIFY(requests(*m_amp, CmdCode_OutChnVol).isEmpty());
+    QCOMPARE(bytesOf(*liveParam()), shown);
+
+    // The served model is back: the next device check unlocks the console for the tests after this one.
+    QTest::keyClicks(m_win, QStringLiteral("kwarp"));
+    QTest::keyClick(m_win, ampform::kDebugExitLetter);
+    QVERIFY(!m_win->isLocked());
+}
+
 void tst_console::unservicedModelLocks()
 {
-    m_amp->setModelId(0x4800A431);
+    m_amp->setModelId(kUnservedModel);
     resync();
     QVERIFY(m_win->isLocked());
     QTRY_VERIFY(!dialogs::shown().isEmpty());

@@ -101,6 +101,8 @@ private slots:
     void barFraction();
     void barPainting();
     void waitMsKeepsEventsRunning();
+    void waitUntilEndsNoEarlier_data();
+    void waitUntilEndsNoEarlier();
 };
 
 void tst_dspctrlservice::parameterCommands_data()
@@ -374,6 +376,29 @@ void tst_dspctrlservice::waitMsKeepsEventsRunning()
     dspctrlservice::WaitMs(20);
     QVERIFY(soon);
     QVERIFY(nearEnd);
+}
+
+void tst_dspctrlservice::waitUntilEndsNoEarlier_data()
+{
+    QTest::addColumn<int>("us");
+    QTest::addRow("passed already") << -5000;
+    QTest::addRow("a fraction of a millisecond") << 300;
+    QTest::addRow("one chunk pause") << 1000;
+    QTest::addRow("just past the last stretch") << 2500;
+    QTest::addRow("long enough for the event loop") << 30000;
+}
+
+void tst_dspctrlservice::waitUntilEndsNoEarlier()
+{
+    // Whatever its length, a pause first lets the waiting events through and never ends before its
+    // deadline, however the event loop and the last sleep share it.
+    QFETCH(int, us);
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] { ran = true; });
+    const auto deadline = precisewait::clock::now() + std::chrono::microseconds(us);
+    dspctrlservice::WaitUntil(deadline);
+    QVERIFY(precisewait::clock::now() >= deadline);
+    QVERIFY(ran);
 }
 
 SORVANTI_TEST_MAIN(tst_dspctrlservice)

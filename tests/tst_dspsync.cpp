@@ -136,6 +136,7 @@ private slots:
     void nestedBlockTransferRefused();
     void presetOperationWaitsForTransfer_data();
     void presetOperationWaitsForTransfer();
+    void transfersAskForASmallTimerSlack();
 };
 
 void tst_dspsync::syncLandsImage_data()
@@ -495,6 +496,25 @@ void tst_dspsync::presetOperationWaitsForTransfer()
 
     // Once the transfer has ended, the same operation goes through.
     QVERIFY(run());
+}
+
+void tst_dspsync::transfersAskForASmallTimerSlack()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the timer slack is a Linux setting");
+#endif
+    // Every request of a synchronisation goes out while its thread's timers wake close to their
+    // deadlines; afterwards the thread has its own slack again, so the idle console's timers can merge.
+    serviceRig rig;
+    const unsigned long before = precisewait::transferSlack::current();
+    QVERIFY(before != precisewait::transferSlack::kTransferSlackNs);
+    QVector<unsigned long> during;
+    rig.amp->setRequestObserver(
+        [&](const CommPacket &) { during.append(precisewait::transferSlack::current()); });
+    QVERIFY(rig.connectAndSync());
+    QCOMPARE(during.size(), 376 + 2);
+    QCOMPARE(during.count(precisewait::transferSlack::kTransferSlackNs), during.size());
+    QCOMPARE(precisewait::transferSlack::current(), before);
 }
 
 #include "tst_dspsync.moc"

@@ -12,6 +12,7 @@
 #include "servicerig.h"
 #include "testfixture.h"
 #include "unsoundfiles.h"
+#include "usbctrl/dspctrlservice.h"
 #include "widgets/mlabel.h"
 
 #include <QFile>
@@ -34,6 +35,8 @@ Q_DECLARE_METATYPE(tvam_param *)
 Q_DECLARE_METATYPE(tvam_scene *)
 
 namespace {
+
+constexpr double kPauseScale = 0.1;
 
 constexpr uint32_t kTenSlotModel = 0x6A00A331;
 constexpr uint32_t kSixSlotModel = 0x4800A331;
@@ -154,6 +157,10 @@ private:
 
 void tst_mscenesmanager::initTestCase()
 {
+    // The amplifier here is the virtual one, which needs no time to store, recall or restart: its pauses
+    // are a tenth of a real one's, still longer than its own restart, so every step meets the device in
+    // the state a real pause would.
+    dspctrlservice::setPauseScale(kPauseScale);
     qRegisterMetaType<tvam_param *>();
     qRegisterMetaType<tvam_scene *>();
     initConsoleResources();

@@ -43,7 +43,8 @@ class tst_tuningcheck : public sorvantiTestCase, protected tuningBench {
     bool keepsSharedState() const override { return true; }
 
 private slots:
-    void initTestCase() { startBench(); }
+    // The check's progress is read while the amplifier is read: that read takes its real time here.
+    void initTestCase() { startBench(true); }
     void cleanupTestCase() { stopBench(); }
 
     void checkFindsAndMends_data();

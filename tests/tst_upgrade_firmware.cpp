@@ -8,6 +8,7 @@
 #include "layoutscale.h"
 #include "testfixture.h"
 #include "upgraderig.h"
+#include "usbctrl/dspctrlservice.h"
 #include "widgets/mlabel.h"
 
 #include <QLabel>
@@ -25,6 +26,8 @@
 using sim::Fault;
 
 namespace {
+
+constexpr double kPauseScale = 0.1;
 
 constexpr int kConsoleWidth = 1366;
 constexpr int kConsoleHeight = 768;
@@ -75,6 +78,10 @@ private slots:
 
 void tst_upgrade_firmware::initTestCase()
 {
+    // The amplifier here is the virtual one, which needs no time to store, recall or restart: its pauses
+    // are a tenth of a real one's, still longer than its own restart, so every step meets the device in
+    // the state a real pause would.
+    dspctrlservice::setPauseScale(kPauseScale);
     initConsoleResources();
     setLayoutSize(kConsoleWidth, kConsoleHeight);
 }

@@ -13,6 +13,7 @@
 #include "upgrade/presetbackup.h"
 #include "upgraderig.h"
 #include "usbctrl/deviceinfo.h"
+#include "usbctrl/dspctrlservice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,8 @@
 using sim::Fault;
 
 namespace {
+
+constexpr double kPauseScale = 0.1;
 
 constexpr uint32_t kQe8 = 0x6A00A331;  // ten slots, served
 constexpr uint32_t kQe7 = 0x4800A331;  // six slots, served
@@ -121,6 +124,10 @@ private slots:
 
 void tst_upgradebackup::initTestCase()
 {
+    // The amplifier here is the virtual one, which needs no time to store, recall or restart: its pauses
+    // are a tenth of a real one's, still longer than its own restart, so every step meets the device in
+    // the state a real pause would.
+    dspctrlservice::setPauseScale(kPauseScale);
     initConsoleResources();
     setLayoutSize(1366, 768);
 }

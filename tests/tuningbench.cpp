@@ -36,6 +36,8 @@ namespace tuningbench {
 
 namespace {
 
+constexpr double kPauseScale = 0.1;
+
 const uint32_t kTuningCodes[] = {
     CmdCode_InSource, CmdCode_MainVolume, CmdCode_OutChnVol, CmdCode_ChannelNameId, CmdCode_Hpf,
     CmdCode_Lpf,      CmdCode_PeqBand,    CmdCode_InEnables, CmdCode_InLevel,       CmdCode_SubInfo};
@@ -132,8 +134,11 @@ int otherIndex(const QComboBox *box)
 
 using namespace tuningbench;
 
-void tuningBench::startBench()
+void tuningBench::startBench(bool realPauses)
 {
+    // The virtual amplifier needs no time to store, recall or restart: a tenth of each real pause, as in
+    // the console and scene suites, still meets it in the state a real one would.
+    dspctrlservice::setPauseScale(realPauses ? 1.0 : kPauseScale);
     LanguageTables::instance().setLangMap(0);
     setHidSeam(sim::VirtualHidBus::seam());
     m_amp = std::make_unique<sim::VirtualAmp>(kPidWholeImage, kBenchModel, 0x00010203, true);

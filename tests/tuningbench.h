@@ -47,7 +47,9 @@ int otherIndex(const QComboBox *box);
 
 class tuningBench {
 protected:
-    void startBench();
+    // Pauses are a tenth of the real ones unless `realPauses`: a suite that watches the progress of a
+    // transfer needs the transfer to take its real time.
+    void startBench(bool realPauses = false);
     void benchBeforeTest();
     // Puts back what a test changed, and re-reads the amplifier when the console may not hold its image.
     void benchAfterTest();

@@ -79,16 +79,16 @@ int outputRows()
     return std::clamp(currentOutputChannelCount(), 0, kChannelCount);
 }
 
+} // namespace
+
 // The other half of channel ci's bridged pair (2k and 2k + 1), or -1 when ci is not bridged.
-int bridgedPartner(int ci)
+int outchn_delay::bridgedPartner(int ci)
 {
     const int partner = ci ^ 1;
     if (linkBTL[ci] <= 0 || partner >= outputRows() || linkBTL[partner] != linkBTL[ci])
         return -1;
     return partner;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Column header

@@ -140,6 +140,8 @@ public:
     void adaptToDevice(bool skipRelayout);
 
     outchn_delay_out *row(int i) const;
+    // The other half of channel ci's bridged pair, which keeps one delay and phase with it, or -1.
+    static int bridgedPartner(int ci);
     outchn_delay_title *header() const { return m_header; }
     mLabel *titleLabel() const { return m_title; }
     mLabel *closeButton() const { return m_close; }

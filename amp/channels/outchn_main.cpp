@@ -12,6 +12,7 @@
 #include "widgets/mcheckbox.h"
 #include "widgets/mvolume.h"
 #include "widgets/numbercell.h"
+#include "widgets/restyle.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -262,7 +263,7 @@ void outchn_main::slot_linkx()
     qDebug("outchn_main::slot_linkx linkX[idx]=%d", linkX[m_index]);
     emit linkx_changed(m_index, false);
     emit channelChanged(m_index);
-    m_btLinkX->setStyleSheet(linkStyle(linkX[m_index]));
+    restyle(m_btLinkX, linkStyle(linkX[m_index]));
 }
 
 void outchn_main::slot_linkeq()
@@ -272,7 +273,7 @@ void outchn_main::slot_linkeq()
     linkEQ[m_index] = nextLinkGroup(linkEQ[m_index]);
     emit linkeq_changed(m_index, false);
     emit channelChanged(m_index);
-    m_btLinkEQ->setStyleSheet(linkStyle(linkEQ[m_index]));
+    restyle(m_btLinkEQ, linkStyle(linkEQ[m_index]));
 }
 
 void outchn_main::doLinkCheckBoxClicked(bool isChecked)
@@ -301,7 +302,7 @@ void outchn_main::doLinkCheckBoxClicked(bool isChecked)
         table[m_index] = 0;
     }
     button->setEnabled(isChecked);
-    button->setStyleSheet(linkStyle(table[m_index]));
+    restyle(button, linkStyle(table[m_index]));
 }
 
 void outchn_main::resetLinks()
@@ -316,8 +317,8 @@ void outchn_main::resetLinks()
 void outchn_main::showLinkStyles()
 {
     const bool valid = hasValidIndex();
-    m_btLinkX->setStyleSheet(linkStyle(valid ? linkX[m_index] : 0));
-    m_btLinkEQ->setStyleSheet(linkStyle(valid ? linkEQ[m_index] : 0));
+    restyle(m_btLinkX, linkStyle(valid ? linkX[m_index] : 0));
+    restyle(m_btLinkEQ, linkStyle(valid ? linkEQ[m_index] : 0));
 }
 
 void outchn_main::setCurrent(bool current)
@@ -342,7 +343,7 @@ void outchn_main::setSlave(bool slave)
 void outchn_main::applyChannelButtonStyle()
 {
     const QColor colour = m_slave ? kSlaveTextColour : kTextColour;
-    m_btChn->setStyleSheet(QString::fromLatin1(kChannelButtonStyleForm).arg(colour.name()));
+    restyle(m_btChn, QString::fromLatin1(kChannelButtonStyleForm).arg(colour.name()));
 }
 
 void outchn_main::setPartner(outchn_main *strip, tvam_outchn *param, int index)

@@ -10,6 +10,7 @@
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/mcheckbox.h"
 #include "widgets/mvolume.h"
+#include "widgets/restyle.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -103,8 +104,8 @@ void outchn_main::relayout()
 
     const QString indicator = QString::fromLatin1(kLinkEnableStyleForm)
                                   .arg(std::max(kSmallestFontSize, int(layoutY(kLinkIndicatorSide))));
-    m_cbLinkX->setStyleSheet(indicator);
-    m_cbLinkEQ->setStyleSheet(indicator);
+    restyle(m_cbLinkX, indicator);
+    restyle(m_cbLinkEQ, indicator);
 
     m_boxFont = stripFont(m);
     m_btPhase->setFont(m_boxFont);

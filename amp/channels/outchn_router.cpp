@@ -10,6 +10,7 @@
 #include "widgets/mlabel.h"
 #include "widgets/notchwheel.h"
 #include "widgets/numbercell.h"
+#include "widgets/restyle.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -58,8 +59,8 @@ outchn_router_out_inlevel::outchn_router_out_inlevel(int index, QWidget *parent)
     // Without it a decimal comma or a typo would read as 0 dB, the loudest mix, and switch the input on.
     makeNumberCell(m_edit);
     m_edit->setAlignment(Qt::AlignCenter);
-    m_edit->setStyleSheets(kEditStyle, kEditStyle);
-    m_slider->setStyleSheet(kSliderStyle);
+    // Its look comes from the router window's one sheet: no sheet of its own, focused or not.
+    m_edit->setStyleSheets(QString(), QString());
     m_slider->setRange(int(kLevelMin) * kSliderTicksPerDb, int(kLevelMax) * kSliderTicksPerDb);
     // The amplifier takes a mix level in whole dB: a key or a wheel notch on the slider moves one of
     // them, never a tenth that the report would round away.
@@ -162,7 +163,6 @@ void outchn_router_out_inlevel::resizeEvent(QResizeEvent *event)
 outchn_router_out::outchn_router_out(QWidget *parent)
     : QWidget(parent), m_button(new QPushButton(this)), m_speaker(new QComboBox(this))
 {
-    m_button->setStyleSheet(kButtonStyle);
     m_button->setCursor(Qt::PointingHandCursor);
     connect(m_button, &QPushButton::clicked, this, &outchn_router_out::slot_onclicked_btn);
 
@@ -174,7 +174,6 @@ outchn_router_out::outchn_router_out(QWidget *parent)
         m_cells[row] = cell;
     }
 
-    m_speaker->setStyleSheet(kSpeakerBoxStyle);
     m_speaker->setFont(speakerFont(kSpeakerFont));
     captionfit::setItems(m_speaker, speakerNames());
     m_speaker->view()->setMinimumHeight(kSpeakerListMinHeight);
@@ -352,6 +351,9 @@ outchn_router::outchn_router() : MoveableWidget(kTitleRowHeight)
 {
     setWindowTitle(QStringLiteral("Router"));
     setAutoFillBackground(true);
+    // The columns' controls, twelve cells and two controls in each of twelve columns, share one sheet.
+    setStyleSheet(scopedSheet(QStringLiteral("outchn_router_out"),
+                              {kEditStyle, kSliderStyle, kButtonStyle, kSpeakerBoxStyle}));
 
     m_titleBar = new QLabel(this);
     m_titleBar->setStyleSheet(kTitleBarStyle);
@@ -572,7 +574,7 @@ void outchn_router::applyRowStripes()
 {
     const int s = liveParam()->sys.inSrc;
     for (int row = 0; row < kRows; ++row)
-        m_stripes[row]->setStyleSheet(rowLit(row, s) ? kStripeLight : kStripeDark);
+        restyle(m_stripes[row], rowLit(row, s) ? kStripeLight : kStripeDark);
     if (s == SrcHighLevel || s == SrcLowLevel)
         setInputHeaders();
 }

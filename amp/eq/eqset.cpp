@@ -2,6 +2,7 @@
 
 #include "languagetables.h"
 #include "widgets/captionfit.h"
+#include "widgets/restyle.h"
 
 #include <QSignalBlocker>
 
@@ -127,7 +128,7 @@ void eqSet::applyModeCaption()
 
 void eqSet::applyBypassStyle()
 {
-    m_buttons[BypassButton]->setStyleSheet(m_bypass ? kBypassOnStyle : kBypassOffStyle);
+    restyle(m_buttons[BypassButton], m_bypass ? kBypassOnStyle : kBypassOffStyle);
 }
 
 void eqSet::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #include "eq/filtergain.h"
 
 #include "widgets/notchwheel.h"
+#include "widgets/restyle.h"
 
 #include <QPainter>
 #include <QSlider>
@@ -81,7 +82,7 @@ void filterGain::resizeEvent(QResizeEvent *event)
     const int handleW =
         std::max(kGroovePx, std::min(int(width() * kHandleWidthShare), int(handleH * kHandleAspect)));
     const int overhang = std::max(0, (handleW - kGroovePx) / 2);
-    m_slider->setStyleSheet(kSliderStyle.arg(kGroovePx).arg(kGroovePx / 2).arg(handleH).arg(overhang));
+    restyle(m_slider, kSliderStyle.arg(kGroovePx).arg(kGroovePx / 2).arg(handleH).arg(overhang));
 }
 
 void filterGain::paintEvent(QPaintEvent *)

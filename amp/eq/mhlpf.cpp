@@ -8,6 +8,7 @@
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/notchwheel.h"
 #include "widgets/numbercell.h"
+#include "widgets/restyle.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -32,7 +33,7 @@ const QString kCaptionKeys[mHlpf::RowCount] = {QStringLiteral("freq"), QStringLi
 
 const QString kInitialFreqText = QStringLiteral("20000");
 
-const QString kLabelStyle = QStringLiteral("color:white;");
+const QString kLabelStyle = QStringLiteral("QLabel{color:white;}");
 const QString kFreqBoxStyle =
     QStringLiteral("QLineEdit{border-image:url(:/res/imgs/kuang.png);color:white;font:bold 8pt \"Arial\";}");
 // The lists' text is 8-point; a narrow row (a small laptop screen) gets the largest size at which every
@@ -61,6 +62,13 @@ QString listStyle(int points)
         .arg(kArrowPx);
 }
 
+// The labels' and both lists' looks as one sheet on the panel: parsed once per text size, where each
+// control's own sheet was parsed for each control.
+QString panelStyle(int listPoints)
+{
+    return scopedSheet(QStringLiteral("mHlpf"), {kLabelStyle, listStyle(listPoints)});
+}
+
 const QString kFontFamily = QStringLiteral("Arial");
 const QColor kFrameColour(Qt::white);
 
@@ -82,7 +90,7 @@ QComboBox *newList(QWidget *parent)
     auto *list = new QComboBox(parent);
     // The default popup delegate ignores the item rules of the style sheet; the styled one follows them.
     list->setItemDelegate(new QStyledItemDelegate(list));
-    list->setStyleSheet(listStyle(kListPoints));
+    // The look comes with the first size (resizeEvent): its text size depends on the list's width.
     // Each change is sent: a touchpad's small turn must not step the list.
     notchwheel::install(list);
     return list;
@@ -124,15 +132,14 @@ int fittingListPoints(int width, const QStringList &items)
 
 } // namespace
 
-mHlpf::mHlpf(QWidget *parent) : QWidget(parent), m_listPoints(kListPoints)
+mHlpf::mHlpf(QWidget *parent) : QWidget(parent)
 {
+    // The title and captions take their look from the panel's one sheet (panelStyle).
     m_title = new QLabel(this);
-    m_title->setStyleSheet(kLabelStyle);
     m_title->setAlignment(Qt::AlignCenter);
 
     for (int row = 0; row < RowCount; ++row) {
         m_captions[row] = new QLabel(this);
-        m_captions[row]->setStyleSheet(kLabelStyle);
         m_captions[row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     retranslate();
@@ -299,8 +306,7 @@ void mHlpf::resizeEvent(QResizeEvent *event)
     const int points = fittingListPoints(m_familyList->width(), items);
     if (points != m_listPoints) {
         m_listPoints = points;
-        m_familyList->setStyleSheet(listStyle(points));
-        m_slopeList->setStyleSheet(listStyle(points));
+        setStyleSheet(panelStyle(points));
     }
 }
 

@@ -79,5 +79,5 @@ private:
     // Whether the fill in progress may tell the tied channels (only for a record shown as it is).
     bool m_fillLinks = false;
     // The point size of the lists' text, smaller than usual only when a row is too narrow for it.
-    int m_listPoints;
+    int m_listPoints = 0; // the lists' text size in points; 0 until they first have a width
 };

@@ -10,6 +10,7 @@
 #include "usbctrl/dspctrlservice.h"
 #include "widgets/captionfit.h"
 #include "widgets/mlabel.h"
+#include "widgets/restyle.h"
 #include "widgets/windowchrome.h"
 
 #include <QCloseEvent>
@@ -105,11 +106,11 @@ int percentOf(double fraction)
 
 } // namespace
 
-mScenesManager::mScenesManager()
+mScenesManager::mScenesManager(mScenesManager_com *sceneBuffer)
     : MoveableWidget(kTitleRowHeight), m_titleBar(new QLabel(this)), m_frame(new QWidget(this)),
       m_title(new mLabel(this)), m_close(new mLabel(this)), m_current(new QLabel(this)),
       m_selectedLabel(new QLabel(this)), m_status(new QLabel(this)), m_progress(new QProgressBar(this)),
-      m_com(new mScenesManager_com(this)), m_progressTimer(this)
+      m_com(sceneBuffer ? sceneBuffer : new mScenesManager_com(this)), m_progressTimer(this)
 {
     styleWindowChrome(this, {m_titleBar, m_frame, m_title, m_close});
     connect(m_close, &mLabel::onclicked, this, &mScenesManager::slot_onclose);
@@ -221,7 +222,7 @@ void mScenesManager::refresh()
         // A refresh in the middle of an operation (the window shown, an image arriving) must not hand
         // the buttons back before it ends.
         button->setEnabled(on && !m_busy);
-        button->setStyleSheet(QString::fromLatin1(on ? kOpOnStyle : kOpOffStyle));
+        restyle(button, QString::fromLatin1(on ? kOpOnStyle : kOpOffStyle));
         captionfit::setCaption(button, op < kNumberedOps ? lang(kOpKeys[op]) + slotTag(m_selected)
                                                          : lang(kOpKeys[op]));
     }
@@ -236,7 +237,7 @@ void mScenesManager::refresh()
             style = kPresetSelectedStyle;
         else if (current)
             style = kPresetCurrentStyle;
-        button->setStyleSheet(QString::fromLatin1(style));
+        restyle(button, QString::fromLatin1(style));
         button->setChecked(slotOccupied(n));
         button->setEnabled(!m_busy);
     }

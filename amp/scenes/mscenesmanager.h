@@ -37,7 +37,9 @@ public:
     };
     static constexpr int kProgressMs = 33;
 
-    mScenesManager();
+    // The scene buffer belongs to whoever must follow the amplifier before the window is first opened
+    // (the main window); without one the window keeps a buffer of its own.
+    explicit mScenesManager(mScenesManager_com *sceneBuffer = nullptr);
 
     // Captions, enabling and colours from the live image and the selection; the row follows the
     // connected model's slot count.

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,12 +81,44 @@ QFont designFontOf(QWidget *w)
     return w->font();
 }
 
-int widest(const QFontMetrics &metrics, const QStringList &texts)
+// Measuring a text shapes it, and the first measurement in a font loads that font; fitting captions
+// spends its time there. The same captions are measured in the same few fonts again and again (twelve
+// strips, every relayout, every refit while a window is laid out), so the widths are kept. A width
+// depends on the font, the resolution of the device it is drawn on and the text, and on nothing else;
+// the store is emptied when it is full.
+struct measured {
+    QFont font;
+    int dpi;
+    QString text;
+    bool operator==(const measured &o) const { return dpi == o.dpi && text == o.text && font == o.font; }
+};
+
+uint qHash(const measured &m, uint seed)
+{
+    return ::qHash(m.font, seed) ^ ::qHash(m.text, seed) ^ ::qHash(m.dpi, seed);
+}
+
+int advance(const QFont &font, const QWidget *w, const QString &text)
+{
+    static QHash<measured, int> known;
+    constexpr int kMostKnown = 4096;
+    const measured key{font, w->logicalDpiY(), text};
+    const auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return it.value();
+    if (known.size() >= kMostKnown)
+        known.clear();
+    const int width = QFontMetrics(font, w).horizontalAdvance(text);
+    known.insert(key, width);
+    return width;
+}
+
+int widest(const QFont &font, const QWidget *w, const QStringList &texts)
 {
     int most = 0;
     for (const QString &text : texts)
         for (const QString &line : text.split(QLatin1Char('\n')))
-            most = std::max(most, metrics.horizontalAdvance(line));
+            most = std::max(most, advance(font, w, line));
     return most;
 }
 
@@ -112,7 +145,7 @@ struct fitting {
 // `elide` when not even that is small enough.
 fitting fit(const QWidget *w, const QFont &design, const QStringList &texts, int room)
 {
-    if (room <= 0 || widest(QFontMetrics(design, w), texts) <= room)
+    if (room <= 0 || widest(design, w, texts) <= room)
         return {design, false};
     const bool pixels = design.pixelSize() > 0;
     const double size = sizeOf(design);
@@ -120,11 +153,11 @@ fitting fit(const QWidget *w, const QFont &design, const QStringList &texts, int
     const double step = pixels ? kPixelStep : kPointStep;
     for (double s = size - step; s > smallest; s -= step) {
         const QFont font = resized(design, pixels, s);
-        if (widest(QFontMetrics(font, w), texts) <= room)
+        if (widest(font, w, texts) <= room)
             return {font, false};
     }
     const QFont font = resized(design, pixels, smallest);
-    return {font, widest(QFontMetrics(font, w), texts) > room};
+    return {font, widest(font, w, texts) > room};
 }
 
 QString elided(const QWidget *w, const QFont &font, const QString &text, int room)
@@ -203,7 +236,7 @@ void refitItems(QComboBox *box)
     opt.initFrom(box);
     opt.editable = box->isEditable();
     opt.frame = box->hasFrame();
-    const QSize listWidth(widest(QFontMetrics(design, box), items), 0);
+    const QSize listWidth(widest(design, box, items), 0);
     box->view()->parentWidget()->setMinimumWidth(
         box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, listWidth, box).width());
 }

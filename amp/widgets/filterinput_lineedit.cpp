@@ -1,6 +1,7 @@
 #include "widgets/filterinput_lineedit.h"
 
 #include "widgets/historykeys.h"
+#include "widgets/restyle.h"
 #include "widgets/stepformat.h"
 
 #include <QFocusEvent>
@@ -65,7 +66,7 @@ void filterinput_lineedit::setStyleSheets(const QString &normal, const QString &
 {
     m_normalStyle = normal;
     m_focusStyle = focus;
-    setStyleSheet(m_normalStyle);
+    restyle(this, m_normalStyle);
 }
 
 double filterinput_lineedit::value() const

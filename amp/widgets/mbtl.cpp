@@ -1,6 +1,7 @@
 #include "widgets/mbtl.h"
 
 #include "layoutscale.h"
+#include "widgets/restyle.h"
 
 #include <QFont>
 #include <QMouseEvent>
@@ -40,7 +41,7 @@ void mBTL::setChecked(bool checked)
 
 void mBTL::showState()
 {
-    setStyleSheet(QString::fromLatin1(m_checked ? kStyleOn : kStyleOff));
+    restyle(this, QString::fromLatin1(m_checked ? kStyleOn : kStyleOff));
 }
 
 void mBTL::mousePressEvent(QMouseEvent *event)

@@ -3,6 +3,8 @@
 #include "widgets/filterinput_lineedit.h"
 #include "widgets/stepformat.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +27,19 @@ int wholeDigits(double minimum, double maximum)
     return digits;
 }
 
+// One compiled expression per pattern for the whole program. A pattern is compiled (and translated to
+// machine code) on its first match, and the console has hundreds of cells that share a handful of
+// patterns: each cell compiling its own made that first match a sizeable part of the start-up. Copies
+// of a QRegularExpression share the compiled form.
+QRegularExpression sharedPattern(const QString &pattern)
+{
+    static QHash<QString, QRegularExpression> compiled;
+    auto it = compiled.find(pattern);
+    if (it == compiled.end())
+        it = compiled.insert(pattern, QRegularExpression(pattern));
+    return it.value();
+}
+
 } // namespace
 
 numbercellvalidator::numbercellvalidator(double minimum, double maximum, int decimals, QObject *parent)
@@ -34,7 +49,7 @@ numbercellvalidator::numbercellvalidator(double minimum, double maximum, int dec
     if (decimals > 0)
         pattern += QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals);
     pattern += QStringLiteral("([eE][-+]?[0-9]{0,%1})?\\z").arg(kMostExponentDigits);
-    m_pattern.setPattern(pattern);
+    m_pattern = sharedPattern(pattern);
 }
 
 QValidator::State numbercellvalidator::validate(QString &input, int &) const

@@ -309,6 +309,8 @@ bool firmwareupgrade::sendRecord(uint32_t code, const char *name, bool handover,
 bool firmwareupgrade::WriteFirmware(const IapCodes &codes)
 {
     qDebug("upgrade_firmware::WriteFirmware->binsize=%d", m_imageSize);
+    // Thousands of chunks, each with a reply and a pause to sleep through.
+    const precisewait::transferSlack slack;
     codecrc = 0;
     uint32_t tag = kDataTagStart;
     const uint32_t totalWords = uint32_t(m_imageSize / kWordBytes);

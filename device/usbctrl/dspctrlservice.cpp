@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -17,6 +16,10 @@ uint8_t g_pollStatus[dspctrlservice::kPollStatusBytes];
 namespace {
 
 dspctrlservice *g_service = nullptr;
+
+// The end of a pause is one sleep to its deadline; events that come meanwhile wait for the next pause
+// or the event loop, at most this long. A chunk's 1 ms pause is all last stretch.
+constexpr std::chrono::milliseconds kLastStretch(2);
 
 constexpr uint32_t kRemoteResetCode = 0x60000103;
 
@@ -139,26 +142,36 @@ void dspctrlservice::setPauseScale(double factor)
         g_pauseScale = factor;
 }
 
+std::chrono::milliseconds dspctrlservice::scaledPause(int ms)
+{
+    if (ms > 0 && g_pauseScale != 1.0)
+        ms = int(ms * g_pauseScale);
+    return std::chrono::milliseconds(std::max(ms, 0));
+}
+
 void dspctrlservice::WaitMs(int ms)
 {
-    if (ms > 0 && g_pauseScale != 1.0) {
-        ms = int(ms * g_pauseScale);
-        // A pause scaled away still lets waiting events through, as every pause does.
-        if (ms <= 0) {
-            QCoreApplication::processEvents();
+    // A pause scaled away still lets waiting events through, as every pause does: the deadline has
+    // passed, so the wait only runs them.
+    WaitUntil(precisewait::clock::now() + scaledPause(ms));
+}
+
+void dspctrlservice::WaitUntil(precisewait::clock::time_point deadline)
+{
+    for (;;) {
+        QCoreApplication::processEvents();
+        const auto left = deadline - precisewait::clock::now();
+        if (left <= precisewait::clock::duration::zero())
+            return;
+        if (left <= kLastStretch) {
+            precisewait::sleepUntil(deadline);
             return;
         }
-    }
-    // A local event loop ended by a precise timer: events are handled the moment they come and the
-    // thread sleeps in between, instead of spinning on processEvents.
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
-            break;
+        // A local event loop handles events the moment they come and sleeps in between; its timer
+        // hands over before the deadline, as it counts in whole milliseconds.
         QEventLoop loop;
-        QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(left - kLastStretch),
+                           Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
     }
 }

@@ -6,6 +6,7 @@
 // progress bar shows it.
 
 #include "usbctrl/commpacket.h"
+#include "usbctrl/precisewait.h"
 #include "usbctrl/rateofprogress.h"
 #include "usbctrl/tuningengine.h"
 #include "usbctrl/tvamparam.h"
@@ -48,10 +49,16 @@ public:
     // A pause that keeps the console alive: timers, repaints and input run, the thread sleeps between
     // them, and it lasts at least `ms` milliseconds.
     static void WaitMs(int ms);
+    // The same pause, ending at `deadline` on the monotonic clock (at once, after the waiting events,
+    // when it has passed). The events waiting run first; a long pause runs them as they come, and its
+    // last stretch is one sleep to the deadline, which a millisecond timer would overshoot.
+    static void WaitUntil(precisewait::clock::time_point deadline);
     // Multiplies every WaitMs pause; one scaled below 1 ms only handles the events already waiting. The
     // pauses give a real amplifier time to store, recall or restart; suites that run hundreds of operations
     // on the virtual amplifier, which needs no such time, shorten them. 1 (the default) everywhere else.
     static void setPauseScale(double factor);
+    // A pause of `ms` milliseconds as WaitMs takes it, scaled: zero when the scale leaves less than 1 ms.
+    static std::chrono::milliseconds scaledPause(int ms);
 
     // ---- request primitives ----
     bool SendParamCmd(uint32_t code, const void *payload, int bytes);

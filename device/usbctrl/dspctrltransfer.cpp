@@ -15,7 +15,8 @@ bool slotAndPairValid(int slot, int pair)
     return slot >= 0 && slot < kPresetSlots && pair >= 0 && pair < kChannelPairs;
 }
 
-// Marks a block transfer as running for as long as it lives, whichever way the transfer ends.
+// Marks a block transfer as running for as long as it lives, whichever way the transfer ends. Its
+// thread's timers meanwhile wake close to their deadlines: two sleeps per chunk, hundreds of chunks.
 class runningBlock {
 public:
     explicit runningBlock(bool &running) : m_running(running) { m_running = true; }
@@ -25,6 +26,7 @@ public:
 
 private:
     bool &m_running;
+    const precisewait::transferSlack m_slack;
 };
 
 } // namespace
@@ -62,11 +64,15 @@ bool dspctrlservice::readBlock(const BlockRead &op, void *dst)
 {
     const int chunks = chunkCount(op.bytes);
     int moved = 0;
+    // The pause before a chunk counts from the reply to the one before it.
+    precisewait::clock::time_point nextChunkAt;
     for (int k = 0; k < chunks; ++k) {
         if (k > 0)
-            WaitMs(kChunkPauseMs);
+            WaitUntil(nextChunkAt);
         m_commSend = buildReadChunk(op.code, k);
-        if (!exchange()) {
+        const bool answered = exchange();
+        nextChunkAt = precisewait::clock::now() + scaledPause(kChunkPauseMs);
+        if (!answered) {
             if (op.transportFailure)
                 qDebug("%s", op.transportFailure);
             return false;
@@ -128,11 +134,14 @@ bool dspctrlservice::writeBlock(const BlockWrite &op, const void *src, void *ech
 {
     const int chunks = chunkCount(op.bytes);
     int moved = 0;
+    precisewait::clock::time_point nextChunkAt;
     for (int k = 0; k < chunks; ++k) {
         if (k > 0)
-            WaitMs(kChunkPauseMs);
+            WaitUntil(nextChunkAt);
         m_commSend = buildWriteChunk(op.code, src, op.bytes, k);
-        if (!exchange()) {
+        const bool answered = exchange();
+        nextChunkAt = precisewait::clock::now() + scaledPause(kChunkPauseMs);
+        if (!answered) {
             if (op.transportFailure)
                 qDebug("%s", op.transportFailure);
             return false;

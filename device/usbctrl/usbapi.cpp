@@ -4,15 +4,12 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdio>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
+#include "usbctrl/precisewait.h"
 
 namespace {
 
@@ -33,21 +30,10 @@ QString wideString(const wchar_t *s)
     return QString::fromWCharArray(s);
 }
 
-// A block transfer sleeps twice per chunk (the reply wait and the 1 ms pause), hundreds of times per
-// image. The kernel's default timer slack lets each of those sleeps run late by up to 50 us; asking
-// for none keeps a whole-image read close to its floor. It only affects this (the GUI) thread.
-void tightenTimerSlack()
-{
-#ifdef Q_OS_LINUX
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-#endif
-}
-
 } // namespace
 
 USBAPI::USBAPI(QObject *parent) : QObject(parent), m_resendTimer(this)
 {
-    tightenTimerSlack();
     // The resend check runs only while something waits to be sent: an idle console has no reason to
     // wake for it ten times a second.
     m_resendTimer.setInterval(kResendIntervalMs);
@@ -150,22 +136,24 @@ int USBAPI::exchange(const uint8_t *report, int limitMs)
     }
 
     // Sleep in the HID layer's timed read until the reply arrives or the limit runs out: the reply is
-    // taken the moment it comes, and the thread does not spin a core while the device thinks.
-    QElapsedTimer clock;
-    clock.start();
+    // taken the moment it comes, and the thread does not spin a core while the device thinks. The limit
+    // is one deadline on the monotonic clock, however many reads it takes.
+    const precisewait::clock::time_point start = precisewait::clock::now();
+    const precisewait::clock::time_point deadline = start + std::chrono::milliseconds(limitMs);
     const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
     std::memset(m_rxBuf, 0, sizeof(m_rxBuf));
     m_readCount = 0;
     while (m_readCount == 0 && m_connected && m_handle) {
-        const qint64 elapsed = clock.elapsed();
-        if (elapsed > limitMs) {
-            qDebug("period=%lld,now=%lld,currentTime=%lld", static_cast<long long>(elapsed),
+        const int left = precisewait::msUntil(deadline);
+        if (left == 0) {
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(precisewait::clock::now() - start);
+            qDebug("period=%lld,now=%lld,currentTime=%lld", static_cast<long long>(elapsed.count()),
                    static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
                    static_cast<long long>(startMs));
             break;
         }
-        const int n =
-            hidSeam().hid_read_timeout(m_handle, m_rxBuf, sizeof(m_rxBuf), int(limitMs - elapsed + 1));
+        const int n = hidSeam().hid_read_timeout(m_handle, m_rxBuf, sizeof(m_rxBuf), left);
         if (n < 0) {
             // hidapi reports a device that has gone away as a read error: waiting out the limit would
             // only freeze the console after the cable is pulled.

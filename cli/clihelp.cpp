@@ -155,9 +155,11 @@ QString commandHelp(const QString &command)
                    "Without measurements the sum is electrical. --measurement N=FILE gives channel\n"
                    "N's speaker as measured at the listening position with its channel flat (the\n"
                    "text a measurement program exports: frequency, dB and optional phase, at most\n"
-                   "%2 MiB); it is taken at its own level. A measurement without phase is given the\n"
-                   "minimum phase of its magnitude, which leaves out its delay. With measurements\n"
-                   "the sum is printed where every one of them reaches. Nothing is sent.\n")
+                   "%2 MiB); it is taken at its own level. A channel given none sums with the\n"
+                   "measurement attached to it in the console, if any. A measurement without\n"
+                   "phase is given the minimum phase of its magnitude, which leaves out its delay.\n"
+                   "With measurements the sum is printed where every one of them reaches. Nothing\n"
+                   "is sent.\n")
             .arg(kChainPointsPerOctave)
             .arg(measurement::kMaxFileBytes >> 20);
     if (command == QLatin1String("delays"))

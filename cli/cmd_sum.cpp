@@ -6,13 +6,17 @@
 
 #include "dspmath/chainsum.h"
 #include "dspmath/delayproposal.h"
+#include "tuning/channelmeasurements.h"
 #include "tuning/echotext.h"
 #include "tuning/measuredcurve.h"
 #include "tuning/soundvalues.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +76,7 @@ struct givenMeasurement {
     int channel;
     QString path;
     measuredCurve curve;
+    bool attached = false; // the console's copy, not a --measurement
 };
 
 // Reads each --measurement as the console's reader does, with the same bound; kExitOk or the exit code
@@ -109,6 +114,33 @@ int readMeasurements(cliContext &c, const QVector<int> &channels, QVector<givenM
             return c.report.fail(
                 kExitRefused,
                 QStringLiteral("%1 cannot be used: %2").arg(shownPath(m.path), measuredProblemText(problem)));
+        out->append(m);
+    }
+    // A checked channel given no file sums with the measurement attached to it in the console, as the
+    // summed view does. A kept copy that no longer reads is said and left where it is; the channel is
+    // then summed electrically.
+    const channelMeasurements kept;
+    for (int ci : channels) {
+        if (std::any_of(out->begin(), out->end(),
+                        [ci](const givenMeasurement &g) { return g.channel == ci; }))
+            continue;
+        givenMeasurement m;
+        m.channel = ci;
+        m.path = kept.storedPath(ci);
+        m.attached = true;
+        if (!QFileInfo(m.path).isFile())
+            continue;
+        const measurement::result read = measurement::readFile(m.path);
+        const measuredProblem problem =
+            read.ok() ? checkMeasured(m.curve = measuredCurveOf(read.data)) : measuredProblem::None;
+        if (!read.ok() || problem != measuredProblem::None) {
+            c.report.note(
+                QStringLiteral("channel %1's measurement kept by the console (%2) cannot be used: %3; "
+                               "the channel is summed electrically")
+                    .arg(ci + 1)
+                    .arg(shownPath(m.path), read.ok() ? measuredProblemText(problem) : read.error->text()));
+            continue;
+        }
         out->append(m);
     }
     return kExitOk;
@@ -157,6 +189,7 @@ int cmdSum(cliContext &c)
                 QStringLiteral("%1 cannot be used: %2").arg(shownPath(m.path), measuredProblemText(problem)));
         measured.append(QJsonObject{{QStringLiteral("channel"), m.channel + 1},
                                     {QStringLiteral("file"), m.path},
+                                    {QStringLiteral("attached"), m.attached},
                                     {QStringLiteral("minimumPhase"), sum.minimumPhase(m.channel)}});
     }
 
@@ -164,7 +197,8 @@ int cmdSum(cliContext &c)
     c.report.line(QStringLiteral("summed response of channels %1 at the listening position, %2")
                       .arg(channelWords(channels), given.isEmpty()
                                                        ? QStringLiteral("electrical (no measurements)")
-                                                       : QStringLiteral("with the measurements given")));
+                                                       : QStringLiteral("with the measurements given or "
+                                                                        "attached in the console")));
     c.report.line(QStringLiteral("the prediction follows the console's model of the filters"));
     for (const givenMeasurement &m : given)
         if (sum.minimumPhase(m.channel))
@@ -174,10 +208,9 @@ int cmdSum(cliContext &c)
     if (sum.first() > 0 || sum.last() < grid.size()) {
         if (sum.first() >= sum.last())
             return c.report.fail(kExitRefused,
-                                 QStringLiteral("the measurements given share no frequency: nothing to sum"));
-        c.report.note(
-            QStringLiteral("the sum is known from %1 Hz to %2 Hz, where every measurement given reaches")
-                .arg(numberText(grid.hz(sum.first()), 1), numberText(grid.hz(sum.last() - 1), 1)));
+                                 QStringLiteral("the measurements share no frequency: nothing to sum"));
+        c.report.note(QStringLiteral("the sum is known from %1 Hz to %2 Hz, where every measurement reaches")
+                          .arg(numberText(grid.hz(sum.first()), 1), numberText(grid.hz(sum.last() - 1), 1)));
     }
     c.report.line(QStringLiteral("   freq Hz       dB     deg"));
     QJsonArray points;

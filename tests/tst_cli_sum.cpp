@@ -6,6 +6,7 @@
 #include "clirig.h"
 #include "dspmath/chaingrid.h"
 #include "testimages.h"
+#include "tuning/channelmeasurements.h"
 #include "tuning/echotext.h"
 #include "usbctrl/dspctrlservice.h"
 
@@ -88,6 +89,7 @@ private slots:
     void summedResponse();
     void sumRefusals_data();
     void sumRefusals();
+    void damagedKeptCopy();
     void delaysFromDistances_data();
     void delaysFromDistances();
     void delayRefusals_data();
@@ -108,18 +110,21 @@ void tst_cli_sum::summedResponse_data()
     QTest::addColumn<double>("lowHz");             // where the sum is known
     QTest::addColumn<double>("highHz");
     QTest::addColumn<bool>("minimumPhase");
+    QTest::addColumn<bool>("attached"); // the measurement attached in the console, not given as a file
 
     QTest::addRow("two equal channels in phase: +6 dB")
-        << 0.0 << QByteArray() << 1.0 << 0.0 << 20.0 << 20000.0 << false;
+        << 0.0 << QByteArray() << 1.0 << 0.0 << 20.0 << 20000.0 << false << false;
     QTest::addRow("1 ms on one: the first null at 500 Hz")
-        << 1.0 << QByteArray() << 1.0 << 1.0 << 20.0 << 20000.0 << false;
+        << 1.0 << QByteArray() << 1.0 << 1.0 << 20.0 << 20000.0 << false << false;
     // The measured speaker arrives 1 ms late: the same comb (either of two equal speakers may be the late
     // one), from the measurement's phase.
     QTest::addRow("measured with phase") << 0.0 << measurementText(100, 10000, 0.0, true, 1.0) << 1.0 << 1.0
-                                         << kMeasuredLowHz << kMeasuredHighHz << false;
+                                         << kMeasuredLowHz << kMeasuredHighHz << false << false;
+    QTest::addRow("attached in the console") << 0.0 << measurementText(100, 10000, 0.0, true, 1.0) << 1.0
+                                             << 1.0 << kMeasuredLowHz << kMeasuredHighHz << false << true;
     // Half the level, taken as it is (never normalised), its phase the minimum phase of a flat level: 0.
     QTest::addRow("measured without phase") << 0.0 << measurementText(100, 10000, -6.0206, false, 0.0) << 0.5
-                                            << 0.0 << kMeasuredLowHz << kMeasuredHighHz << true;
+                                            << 0.0 << kMeasuredLowHz << kMeasuredHighHz << true << false;
 }
 
 void tst_cli_sum::summedResponse()
@@ -131,9 +136,14 @@ void tst_cli_sum::summedResponse()
     QFETCH(double, lowHz);
     QFETCH(double, highHz);
     QFETCH(bool, minimumPhase);
+    QFETCH(bool, attached);
     auto amp = twoFlatChannels(electricalDelayMs);
     QStringList args{"--json", "sum", "--channels", "1,2"};
-    if (!measurement.isEmpty()) {
+    channelMeasurements kept;
+    const auto forget = qScopeGuard([&kept] { kept.clear(0); });
+    if (attached) {
+        QVERIFY(kept.attachBytes(0, measurement).ok());
+    } else if (!measurement.isEmpty()) {
         const QString file = pathIn("speaker.txt");
         QVERIFY(writeRaw(file, measurement));
         args << "--measurement" << QStringLiteral("1=") + file;
@@ -146,9 +156,11 @@ void tst_cli_sum::summedResponse()
     QCOMPARE(doc.value("channels").toArray(), QJsonArray({1, 2}));
     QCOMPARE(doc.value("pointsPerOctave").toInt(), 24);
     QCOMPARE(doc.value("measurements").toArray().size(), measurement.isEmpty() ? 0 : 1);
-    if (!measurement.isEmpty())
-        QCOMPARE(doc.value("measurements").toArray().at(0).toObject().value("minimumPhase").toBool(),
-                 minimumPhase);
+    if (!measurement.isEmpty()) {
+        const QJsonObject used = doc.value("measurements").toArray().at(0).toObject();
+        QCOMPARE(used.value("minimumPhase").toBool(), minimumPhase);
+        QCOMPARE(used.value("attached").toBool(), attached);
+    }
     const bool noted = doc.value("notes").toArray().contains(
         QStringLiteral("channel 1 was measured without phase: its phase is taken as minimum phase, which "
                        "leaves out its delay"));
@@ -239,6 +251,29 @@ void tst_cli_sum::sumRefusals()
     QCOMPARE(r.code, kExitRefused);
     QCOMPARE(r.json().value("error").toString(), error);
     QCOMPARE(changingRequests(*amp), 0);
+}
+
+// A copy the console kept that no longer reads is named, left where it is, and its channel summed
+// electrically.
+void tst_cli_sum::damagedKeptCopy()
+{
+    channelMeasurements kept;
+    QVERIFY(QDir().mkpath(kept.folder()));
+    const QByteArray damaged("* cut short\n1000 80\n");
+    QVERIFY(writeRaw(kept.storedPath(1), damaged));
+    const auto forget = qScopeGuard([&kept] { QFile::remove(kept.storedPath(1)); });
+    auto amp = twoFlatChannels(0);
+    const cliResult r = runCliWith({"--json", "sum", "--channels", "1,2"});
+    QVERIFY2(r.code == kExitOk, qPrintable(r.out + r.err));
+    QVERIFY(r.json().value("measurements").toArray().isEmpty());
+    const QJsonArray notes = r.json().value("notes").toArray();
+    QVERIFY(std::any_of(notes.begin(), notes.end(), [&kept](const QJsonValue &n) {
+        return n.toString().startsWith(
+                   QStringLiteral("channel 2's measurement kept by the console (%1) cannot be used: ")
+                       .arg(kept.storedPath(1))) &&
+               n.toString().endsWith(QStringLiteral("the channel is summed electrically"));
+    }));
+    QCOMPARE(readRaw(kept.storedPath(1)), damaged);
 }
 
 void tst_cli_sum::delaysFromDistances_data()

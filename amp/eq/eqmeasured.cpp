@@ -210,15 +210,21 @@ QRectF eqMeasuredLayer::plotArea() const
     return QRectF(0, -4 * px, m_axis->plotWidth, 7 * px);
 }
 
-void eqMeasuredLayer::paintStatic(QPainter &p) const
+// Plot coordinates (dB up from the 0 dB line), clipped to the plot; the caller restores the painter.
+void eqMeasuredLayer::beginPlot(QPainter &p) const
 {
-    if (!active())
-        return;
     p.save();
     p.translate(m_axis->xLeft, m_axis->yZero);
     p.scale(1, -1);
     p.setClipRect(plotArea());
     p.setRenderHint(QPainter::Antialiasing);
+}
+
+void eqMeasuredLayer::paintStatic(QPainter &p) const
+{
+    if (!active())
+        return;
+    beginPlot(p);
     if (m_showTarget)
         paintColumns(p, m_targetDb, kTargetColour, 1.5, Qt::DashLine);
     paintColumns(p, m_measured, kMeasuredColour, 1.0, Qt::SolidLine);
@@ -230,11 +236,7 @@ void eqMeasuredLayer::paintPredicted(QPainter &p) const
 {
     if (!active())
         return;
-    p.save();
-    p.translate(m_axis->xLeft, m_axis->yZero);
-    p.scale(1, -1);
-    p.setClipRect(plotArea());
-    p.setRenderHint(QPainter::Antialiasing);
+    beginPlot(p);
     paintColumns(p, m_predicted, kPredictedColour, 2.0, Qt::SolidLine);
     p.restore();
 }

@@ -76,6 +76,7 @@ private:
                       Qt::PenStyle style) const;
     void paintLegend(QPainter &p) const;
     QRectF plotArea() const;
+    void beginPlot(QPainter &p) const;
 
     const eqAxis *m_axis;
     const channelMeasurements *m_store = nullptr;

@@ -14,6 +14,7 @@
 // gives one into the console's measurement store), and is taken again when the main window says it changed.
 
 #include "dspmath/chainsum.h"
+#include "dspmath/delayproposal.h"
 #include "dspmath/pairalignment.h"
 #include "sum/summeasurements.h"
 #include "usbctrl/tvamparam.h"
@@ -131,6 +132,7 @@ private:
     void setProposal(std::vector<sumTiming> proposal, bool fromPair);
     void dropPair();
     void tell(std::function<QString()> text);
+    void showDelayProposal(const delayProposal &p, std::function<QString()> done);
     void updateApply();
     // "CH 3 FL MR"
     QString channelTitle(int ci) const;

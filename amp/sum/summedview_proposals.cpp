@@ -85,7 +85,13 @@ void summedview::proposeFromDistances()
         tell([missing] { return lang("sum.noDistance").arg(missing.join(QStringLiteral(", "))); });
         return;
     }
-    const delayProposal p = delaysFromDistances(distances);
+    showDelayProposal(delaysFromDistances(distances),
+                      [] { return lang("sum.fromDistancesDone").arg(kSpeedOfSoundMps); });
+}
+
+// Delays proposed (the status then says `done`) or refused (it says why).
+void summedview::showDelayProposal(const delayProposal &p, std::function<QString()> done)
+{
     if (!p.ok()) {
         setProposal({}, false);
         const proposalRefusal refusal = p.refusal;
@@ -96,7 +102,7 @@ void summedview::proposeFromDistances()
     for (const channelDelay &d : p.delays)
         proposal.push_back({d.channel, d.ms, -1});
     setProposal(std::move(proposal), false);
-    tell([] { return lang("sum.fromDistancesDone").arg(kSpeedOfSoundMps); });
+    tell(std::move(done));
 }
 
 void summedview::proposeFromMeasurements()
@@ -134,18 +140,7 @@ void summedview::proposeFromMeasurements()
         });
         return;
     }
-    const delayProposal p = delaysFromArrivals(arrivals);
-    if (!p.ok()) {
-        setProposal({}, false);
-        const proposalRefusal refusal = p.refusal;
-        tell([refusal] { return sumtexts::refusal(refusal); });
-        return;
-    }
-    std::vector<sumTiming> proposal;
-    for (const channelDelay &d : p.delays)
-        proposal.push_back({d.channel, d.ms, -1});
-    setProposal(std::move(proposal), false);
-    tell([] { return lang("sum.fromMeasurementsDone"); });
+    showDelayProposal(delaysFromArrivals(arrivals), [] { return lang("sum.fromMeasurementsDone"); });
 }
 
 void summedview::pairChosen()

@@ -13,23 +13,10 @@ namespace eqfit {
 
 namespace {
 
-bool soundMeasurement(const std::vector<double> &f, const std::vector<double> &db)
-{
-    if (f.size() != db.size())
-        return false;
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (!std::isfinite(f[i]) || !(f[i] > 0) || !std::isfinite(db[i]))
-            return false;
-        if (i > 0 && !(f[i] > f[i - 1]))
-            return false;
-    }
-    return true;
-}
-
 bool soundTarget(const targetCurve &t)
 {
     if (t.type == targetCurve::kind::Points)
-        return !t.freqs.empty() && soundMeasurement(t.freqs, t.db);
+        return !t.freqs.empty() && freqgrid::soundCurve(t.freqs, t.db);
     if (t.type == targetCurve::kind::Car)
         return std::isfinite(t.bassRiseDb) && std::isfinite(t.trebleSlopeDbPerDecade);
     return true;
@@ -138,7 +125,7 @@ result fit(const request &rq)
     result out;
     out.bands = {};
     std::copy(std::begin(rq.channel.peq), std::end(rq.channel.peq), out.bands.begin());
-    if (!soundMeasurement(rq.freqs, rq.db)) {
+    if (!freqgrid::soundCurve(rq.freqs, rq.db)) {
         out.error = problem::BadMeasurement;
         return out;
     }

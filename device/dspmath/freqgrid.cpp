@@ -50,4 +50,17 @@ std::vector<double> interpolate(const std::vector<double> &freqs, const std::vec
     return out;
 }
 
+bool soundCurve(const std::vector<double> &freqs, const std::vector<double> &values)
+{
+    if (freqs.size() != values.size())
+        return false;
+    for (size_t i = 0; i < freqs.size(); ++i) {
+        if (!std::isfinite(freqs[i]) || !(freqs[i] > 0) || !std::isfinite(values[i]))
+            return false;
+        if (i > 0 && !(freqs[i] > freqs[i - 1]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace freqgrid

@@ -22,6 +22,10 @@ std::vector<double> logGrid(double lo, double hi, double pointsPerOctave);
 std::vector<double> interpolate(const std::vector<double> &freqs, const std::vector<double> &values,
                                 const std::vector<double> &at);
 
+// Whether a curve can be drawn or fitted: one finite value per frequency, the frequencies finite,
+// above 0 and rising. An empty curve passes; whoever needs points asks for them.
+bool soundCurve(const std::vector<double> &freqs, const std::vector<double> &values);
+
 // The index of the last point at or below f (0 when f lies below the first).
 size_t pointAtOrBelow(const std::vector<double> &freqs, double f);
 

@@ -13,19 +13,6 @@ namespace {
 
 constexpr float kNothing = std::numeric_limits<float>::quiet_NaN();
 
-bool sound(const std::vector<double> &f, const std::vector<double> &db)
-{
-    if (f.empty() || f.size() != db.size())
-        return false;
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (!std::isfinite(f[i]) || !(f[i] > 0) || !std::isfinite(db[i]))
-            return false;
-        if (i > 0 && !(f[i] > f[i - 1]))
-            return false;
-    }
-    return true;
-}
-
 double meanOf(const std::vector<double> &v)
 {
     return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
@@ -47,7 +34,7 @@ double meanOver(const std::vector<double> &freqs, const std::vector<double> &db,
 double referenceDb(const std::vector<double> &freqs, const std::vector<double> &db,
                    const smoothingWidth &width)
 {
-    if (!sound(freqs, db))
+    if (freqs.empty() || !freqgrid::soundCurve(freqs, db))
         return 0.0;
     double lo = std::max(kNormLowHz, freqs.front());
     double hi = std::min(kNormHighHz, freqs.back());
@@ -63,7 +50,7 @@ std::vector<float> measuredColumns(const std::vector<double> &freqs, const std::
                                    const std::vector<double> &columns, const smoothingWidth &width,
                                    double offsetDb)
 {
-    if (!sound(freqs, db))
+    if (freqs.empty() || !freqgrid::soundCurve(freqs, db))
         return {};
     const double offset = std::isfinite(offsetDb) ? std::clamp(offsetDb, -kMaxOffsetDb, kMaxOffsetDb) : 0.0;
     const double shift = offset - referenceDb(freqs, db, width);

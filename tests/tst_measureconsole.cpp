@@ -64,6 +64,7 @@ private slots:
     void loadFitApplyAndUndo();
     void predictedCurveFollowsADrag();
     void refusedMeasurementAttachesNothing();
+    void applyWaitsForAReading();
     void badRangeCannotApply();
     void shelvesImportThroughTheFit_data();
     void shelvesImportThroughTheFit();
@@ -244,6 +245,28 @@ void tst_measureconsole::badRangeCannotApply()
     m_amp->clearWireLog();
     QTest::mouseClick(fit->applyButton(), Qt::LeftButton);
     QVERIFY(sentCommands(*m_amp).isEmpty());
+}
+
+// While the console cannot be sure what the amplifier holds (a recall whose read-back failed), the fitted
+// bands are not sent against what the screen shows: Apply is refused with the top bar's status.
+void tst_measureconsole::applyWaitsForAReading()
+{
+    m_win->slot_channelchanged_outchn(0);
+    load(writeFile(QStringLiteral("car.txt"), carMeasurement()));
+    entry(menuindex::CmdFitEq)->trigger();
+    eqfitdialog *fit = m_win->fitWindow();
+    QVERIFY(fit->result().ok());
+    const auto settle = qScopeGuard([this] { m_win->topBar()->setAmplifierUnsure(false); });
+    m_win->topBar()->setAmplifierUnsure(true);
+    const QByteArray before = bytesOf(*liveParam());
+    const int steps = m_win->history().stepCount();
+    m_amp->clearWireLog();
+    emit fit->applyRequested();
+    QVERIFY(sentCommands(*m_amp).isEmpty());
+    QCOMPARE(bytesOf(*liveParam()), before);
+    QCOMPARE(m_win->history().stepCount(), steps);
+    QCOMPARE(m_win->topBar()->statusLabel()->toolTip(),
+             getLangText(QStringLiteral("status.unsynced")).arg(getLangText(QStringLiteral("fitEq"))));
 }
 
 void tst_measureconsole::shelvesImportThroughTheFit_data()

@@ -10,6 +10,7 @@
 #include "dspmath/chainresponse.h"
 #include "eq/eqwin.h"
 #include "eq/mhlpf.h"
+#include "languagetables.h"
 #include "menuindex.h"
 #include "sum/sumgraph.h"
 #include "sum/summedview.h"
@@ -83,6 +84,7 @@ private slots:
     void fromMeasurements();
     void measurementsOfTheConsole();
     void applyNeedsTheAmplifier();
+    void applyWaitsForAReading();
     void bridgedPartnerKeepsOneTiming();
 
 private:
@@ -497,6 +499,30 @@ void tst_summedview::applyNeedsTheAmplifier()
 
 // The two halves of a bridged output drive one speaker: a delay and polarity applied to one go to both,
 // as the delay window keeps them.
+// While the console cannot be sure what the amplifier holds (a recall whose read-back failed), a proposal
+// is not sent against what the screen shows: Apply is refused with the top bar's status, as undo is.
+void tst_summedview::applyWaitsForAReading()
+{
+    summedview *v = open();
+    QVERIFY(v);
+    checkOnly({kTweeter, kMidrange});
+    QTest::keyClicks(v->distanceEdit(kTweeter), QStringLiteral("120"));
+    QTest::keyClicks(v->distanceEdit(kMidrange), QStringLiteral("95"));
+    QTest::mouseClick(v->fromDistancesButton(), Qt::LeftButton);
+    QVERIFY(!v->proposal().empty());
+    const auto settle = qScopeGuard([this] { m_win->topBar()->setAmplifierUnsure(false); });
+    m_win->topBar()->setAmplifierUnsure(true);
+    const QByteArray before = bytesOf(*liveParam());
+    const int steps = m_win->history().stepCount();
+    m_amp->clearWireLog();
+    v->apply();
+    QVERIFY(sentCommands(*m_amp).isEmpty());
+    QCOMPARE(bytesOf(*liveParam()), before);
+    QCOMPARE(m_win->history().stepCount(), steps);
+    QCOMPARE(m_win->topBar()->statusLabel()->toolTip(),
+             getLangText(QStringLiteral("status.unsynced")).arg(getLangText(QStringLiteral("summed"))));
+}
+
 void tst_summedview::bridgedPartnerKeepsOneTiming()
 {
     constexpr int kBridge = 1; // channels 3 and 4

@@ -419,7 +419,7 @@ void tuningJsonSeeds()
                                        "hpf": {"enable": 4, "freq": 80, "q": 0.73310679},
                                        "lpf": {"enable": 0, "freq": 3210},
                                        "peq": [{"band": 13, "enable": 0, "freq": 777, "gain": 6.5, "q": 9.25}]}]}})");
-    put(target, "special-floats.json", head + R"("sys": {"vol_input": "nan", "on_input": "-0"},
+    put(target, "nonfinite-floats.json", head + R"("sys": {"vol_input": "nan", "on_input": "-0"},
                  "scene": {"outchn": [{"volOut": "-inf", "peq": [{"gain": "nan:7fa00000"}]}]}})");
     put(target, "unsound.json", head + R"("scene": {"outchn": [{"peq": [{"gain": 1e37}], "phase": 90}]}})");
     // A key twice, with an object each time: Qt's reader keeps the second.

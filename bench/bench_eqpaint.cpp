@@ -2,6 +2,7 @@
 // Budgets: a paint of new content at most 5 ms; a repaint of unchanged content (the 10 ms schedule
 // while the console idles) far less.
 
+#include "benchchannels.h"
 #include "eq/eqwin.h"
 #include "usbctrl/deviceinfo.h"
 
@@ -20,10 +21,7 @@ int main(int argc, char *argv[])
     tvam_param *image = liveParam();
     for (int ci = 0; ci < kChannelCount; ++ci) {
         tvam_outchn &c = image->scene.outchn[ci];
-        for (int b = 0; b < kPeqBands; ++b)
-            c.peq[b].gain = float((b * 5 + ci) % 19) - 9.0f;
-        c.hpf = paramfilter{float(1 + ci % 8), 40.0f + 15 * ci, -3.0f, familyCode(ci % 3), 3.0f};
-        c.lpf = paramfilter{float(8 - ci % 8), 3000.0f + 900 * ci, -3.0f, familyCode((ci + 2) % 3), 4.0f};
+        fillGraphChannel(c, ci);
     }
     eqwin w;
     w.bindParams(image, kChannelCount);

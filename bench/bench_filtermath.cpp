@@ -3,6 +3,7 @@
 // band's handle, rebuild its table, re-sum the channel) at most 0.3 ms; a full refresh of 12 channels
 // (33 tables each, 12 sums) at most 30 ms.
 
+#include "benchchannels.h"
 #include "dspmath/filtermath.h"
 
 #include <QElapsedTimer>
@@ -31,14 +32,7 @@ int main()
     std::vector<channel> channels(kChannelCount);
     for (int ci = 0; ci < kChannelCount; ++ci) {
         tvam_outchn &c = scene.outchn[ci];
-        for (int b = 0; b < kPeqBands; ++b) {
-            c.peq[b].gain = float((b * 7 + ci) % 23) - 11.0f;
-            if (c.peq[b].gain == 0.0f)
-                c.peq[b].gain = 1.5f;
-            c.peq[b].q = 0.5f + float((b + ci) % 9);
-        }
-        c.hpf = paramfilter{float(1 + ci % 8), 60.0f + 10 * ci, -3.0f, familyCode(ci % 3), 3.0f};
-        c.lpf = paramfilter{float(8 - ci % 8), 4000.0f + 500 * ci, -3.0f, familyCode((ci + 1) % 3), 4.0f};
+        fillBusyChannel(c, ci);
         for (int i = 0; i < kFiltersPerChannel; ++i) {
             paramfilter *rec = i < kPeqBands ? &c.peq[i] : i == kFilterHpf ? &c.hpf : &c.lpf;
             channels[size_t(ci)].views.push_back(std::make_unique<filterView>(&axis, i, rec));

@@ -3,6 +3,7 @@
 // curves. Budgets: one drag step (the mouse moves a band: its table, the channel's sum and the predicted
 // curve) at most 0.3 ms; a paint of new content during the drag at most 5 ms, as without a measurement.
 
+#include "benchchannels.h"
 #include "eq/eqwin.h"
 #include "tuning/channelmeasurements.h"
 #include "usbctrl/deviceinfo.h"
@@ -46,10 +47,7 @@ int main(int argc, char *argv[])
     tvam_param *image = liveParam();
     for (int ci = 0; ci < kChannelCount; ++ci) {
         tvam_outchn &c = image->scene.outchn[ci];
-        for (int b = 0; b < kPeqBands; ++b)
-            c.peq[b].gain = float((b * 5 + ci) % 19) - 9.0f;
-        c.hpf = paramfilter{float(1 + ci % 8), 40.0f + 15 * ci, -3.0f, familyCode(ci % 3), 3.0f};
-        c.lpf = paramfilter{float(8 - ci % 8), 3000.0f + 900 * ci, -3.0f, familyCode((ci + 2) % 3), 4.0f};
+        fillGraphChannel(c, ci);
     }
     channelMeasurements store(dir.path());
     if (!store.attachBytes(kChannel, benchMeasurement()).ok()) {

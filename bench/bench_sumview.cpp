@@ -4,6 +4,7 @@
 // the sum and their lines on the graph) and the graph's repaint. Budget: within one frame, 16 ms. Also
 // printed: the repaint alone.
 
+#include "benchchannels.h"
 #include "layoutscale.h"
 #include "sum/sumgraph.h"
 #include "sum/summedview.h"
@@ -39,14 +40,7 @@ int main(int argc, char *argv[])
     tvam_param *image = liveParam();
     for (int ci = 0; ci < kChannelCount; ++ci) {
         tvam_outchn &c = image->scene.outchn[ci];
-        for (int b = 0; b < kPeqBands; ++b) {
-            c.peq[b].gain = float((b * 7 + ci) % 23) - 11.0f;
-            if (c.peq[b].gain == 0.0f)
-                c.peq[b].gain = 1.5f;
-            c.peq[b].q = 0.5f + float((b + ci) % 9);
-        }
-        c.hpf = paramfilter{float(1 + ci % 8), 60.0f + 10 * ci, -3.0f, familyCode(ci % 3), 3.0f};
-        c.lpf = paramfilter{float(8 - ci % 8), 4000.0f + 500 * ci, -3.0f, familyCode((ci + 1) % 3), 4.0f};
+        fillBusyChannel(c, ci);
         c.delay = 0.1f * float(ci);
         c.volOut = -6.0f;
     }

@@ -44,7 +44,6 @@ bool parseOptions(const QStringList &args, cliOptions *out, QString *why)
             if (!value(&m))
                 return false;
             // eq fit takes one file, sum one per channel (N=FILE)
-            o.measurement = m;
             o.measurements << m;
         } else if (a == QLatin1String("--target")) {
             if (!value(&o.target))

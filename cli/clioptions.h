@@ -20,8 +20,8 @@ struct cliOptions {
     QString channel; // --channel N, as given
     // eq import: through a fit when the bands cannot copy the file exactly
     bool fit = false;
-    // eq fit: its settings, as given (`measurement` is the last --measurement)
-    QString measurement, target, range, maxBoost, smoothing;
+    // eq fit: its settings, as given (its measurement is the one of `measurements`)
+    QString target, range, maxBoost, smoothing;
     // sum and delays
     QString channels;         // --channels 1,2,3, as given
     QStringList measurements; // each --measurement (sum: N=FILE), as given

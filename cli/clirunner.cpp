@@ -11,8 +11,8 @@ struct command {
     int (*run)(cliContext &);
 };
 const command kCommands[] = {
-    {"info", cmdInfo},     {"dump", cmdDump}, {"backup", cmdBackup}, {"restore", cmdRestore},
-    {"preset", cmdPreset}, {"set", cmdSet},   {"apply", cmdApply},   {"eq", cmdEq},
+    {"info", cmdInfo},     {"dump", cmdDump},     {"backup", cmdBackup}, {"restore", cmdRestore},
+    {"preset", cmdPreset}, {"set", cmdSet},       {"apply", cmdApply},   {"eq", cmdEq},
     {"sum", cmdSum},       {"delays", cmdDelays},
 };
 

@@ -291,11 +291,12 @@ int eqFit(cliContext &c)
     QString targetName;
     if (!targetOption(c, &target, &targetName))
         return kExitRefused;
-    const measurement::result measured = measurement::readFile(c.opt.measurement);
+    const QString &measurementPath = c.opt.measurements.first();
+    const measurement::result measured = measurement::readFile(measurementPath);
     if (!measured.ok())
         return c.report.fail(kExitRefused,
                              QStringLiteral("the measurement %1 was not read; nothing was sent")
-                                 .arg(shownPath(c.opt.measurement)),
+                                 .arg(shownPath(measurementPath)),
                              {measured.error->text()});
 
     cliSession session(c.env, c.report, c.err, c.opt.demo);

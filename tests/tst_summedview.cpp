@@ -94,6 +94,10 @@ private:
     measurementLookup m_consoleLookup;
     // Only these channels checked.
     void checkOnly(std::initializer_list<int> channels);
+    // Delays proposed from the distances of the tweeter (120 cm) and the midrange (95 cm), alone checked.
+    void proposeTweeterAndMidrange(summedview *v);
+    // The woofer and the midrange chosen as the crossover pair, as the user picks them.
+    void chooseWooferAndMidrange(summedview *v);
     bool sameCurve(int ci) const;
 };
 
@@ -119,6 +123,23 @@ summedview *tst_summedview::open()
     if (v && !m_consoleLookup)
         m_consoleLookup = v->measurementLookupInUse();
     return v && QTest::qWaitForWindowExposed(v) ? v : nullptr;
+}
+
+void tst_summedview::proposeTweeterAndMidrange(summedview *v)
+{
+    checkOnly({kTweeter, kMidrange});
+    QTest::keyClicks(v->distanceEdit(kTweeter), QStringLiteral("120"));
+    QTest::keyClicks(v->distanceEdit(kMidrange), QStringLiteral("95"));
+    QTest::mouseClick(v->fromDistancesButton(), Qt::LeftButton);
+}
+
+void tst_summedview::chooseWooferAndMidrange(summedview *v)
+{
+    for (int k : {0, 1}) {
+        const int ci = k == 0 ? kWoofer : kMidrange;
+        v->pairBox(k)->setCurrentIndex(ci);
+        emit v->pairBox(k)->activated(ci);
+    }
 }
 
 void tst_summedview::checkOnly(std::initializer_list<int> channels)
@@ -362,11 +383,7 @@ void tst_summedview::crossoverPairApplyAsOneStep()
     QVERIFY(v);
     // Midrange and woofer hand over where the woofer's 800 Hz low-pass meets the midrange's 500 Hz
     // high-pass: their geometric mean, 632 Hz.
-    for (int k : {0, 1}) {
-        const int ci = k == 0 ? kWoofer : kMidrange;
-        v->pairBox(k)->setCurrentIndex(ci);
-        emit v->pairBox(k)->activated(ci);
-    }
+    chooseWooferAndMidrange(v);
     QCOMPARE(v->crossoverEdit()->text(), QStringLiteral("632"));
     QTest::mouseClick(v->alignButton(), Qt::LeftButton);
     QVERIFY2(v->graph()->showsPair(), qPrintable(v->statusLabel()->text()));
@@ -485,10 +502,7 @@ void tst_summedview::applyNeedsTheAmplifier()
 {
     summedview *v = open();
     QVERIFY(v);
-    checkOnly({kTweeter, kMidrange});
-    QTest::keyClicks(v->distanceEdit(kTweeter), QStringLiteral("120"));
-    QTest::keyClicks(v->distanceEdit(kMidrange), QStringLiteral("95"));
-    QTest::mouseClick(v->fromDistancesButton(), Qt::LeftButton);
+    proposeTweeterAndMidrange(v);
     QVERIFY(v->applyButton()->isEnabled());
     m_amp->unplug();
     QTRY_VERIFY_WITH_TIMEOUT(!m_win->topBar()->isSynchronised(), kSyncWaitMs);
@@ -505,10 +519,7 @@ void tst_summedview::applyWaitsForAReading()
 {
     summedview *v = open();
     QVERIFY(v);
-    checkOnly({kTweeter, kMidrange});
-    QTest::keyClicks(v->distanceEdit(kTweeter), QStringLiteral("120"));
-    QTest::keyClicks(v->distanceEdit(kMidrange), QStringLiteral("95"));
-    QTest::mouseClick(v->fromDistancesButton(), Qt::LeftButton);
+    proposeTweeterAndMidrange(v);
     QVERIFY(!v->proposal().empty());
     const auto settle = qScopeGuard([this] { m_win->topBar()->setAmplifierUnsure(false); });
     m_win->topBar()->setAmplifierUnsure(true);
@@ -533,11 +544,7 @@ void tst_summedview::bridgedPartnerKeepsOneTiming()
     QCOMPARE(chn(kMidrange + 1).volOut, -4.0f);
     summedview *v = open();
     QVERIFY(v);
-    for (int k : {0, 1}) {
-        const int ci = k == 0 ? kWoofer : kMidrange;
-        v->pairBox(k)->setCurrentIndex(ci);
-        emit v->pairBox(k)->activated(ci);
-    }
+    chooseWooferAndMidrange(v);
     QTest::mouseClick(v->alignButton(), Qt::LeftButton);
     QVERIFY2(v->graph()->showsPair(), qPrintable(v->statusLabel()->text()));
     const sumTiming midrange = v->proposal().at(1);

@@ -20,11 +20,12 @@ void sleepUntil(clock::time_point deadline);
 int msUntil(clock::time_point deadline);
 
 // For as long as it lives, the calling thread's timers may run late by at most kTransferSlackNs
-// instead of the kernel's default 50 us; the thread's own slack comes back afterwards, so the idle
-// console's timers can still be merged. Linux only; elsewhere it does nothing.
+// instead of the kernel's default 50 us: 1 ns, the least the kernel takes (0 would bring back its
+// default), as every microsecond of slack is paid twice per chunk. The thread's own slack comes back
+// afterwards, so the idle console's timers can still be merged. Linux only; elsewhere it does nothing.
 class transferSlack {
 public:
-    static constexpr unsigned long kTransferSlackNs = 1000;
+    static constexpr unsigned long kTransferSlackNs = 1;
 
     transferSlack();
     ~transferSlack();

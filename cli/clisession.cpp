@@ -157,3 +157,14 @@ int cliSession::send(const QVector<paramCommand> &commands, const QString &what)
                                           .arg(sent)
                                           .arg(commands.size()));
 }
+
+int cliSession::sendUnlessDryRun(const QVector<paramCommand> &commands, bool dryRun, const QString &kind,
+                                 const QString &what)
+{
+    m_report.set(QStringLiteral("commands"), commands.size());
+    m_report.set(QStringLiteral("dryRun"), dryRun);
+    if (!dryRun)
+        return send(commands, what);
+    m_report.line(QStringLiteral("dry run: %1 %2 commands would be sent").arg(commands.size()).arg(kind));
+    return kExitOk;
+}

@@ -45,6 +45,10 @@ public:
 
     // Sends the commands; kExitOk when the amplifier took every one.
     int send(const QVector<paramCommand> &commands, const QString &what);
+    // For a command with --dry-run: reports how many `kind` commands there are and whether this is a
+    // dry run, which says what would be sent and sends nothing; otherwise sends them as send() does.
+    int sendUnlessDryRun(const QVector<paramCommand> &commands, bool dryRun, const QString &kind,
+                         const QString &what);
 
     dspctrlservice *service() { return m_service.get(); }
     cliProgress &progress() { return m_progress; }

@@ -95,13 +95,8 @@ int sendBands(cliContext &c, cliSession &session, int ci, tuningState wanted, in
     for (int i : tied)
         tiedList.append(i + 1);
     c.report.set(QStringLiteral("tiedChannels"), tiedList);
-    c.report.set(QStringLiteral("commands"), commands.size());
-    c.report.set(QStringLiteral("dryRun"), c.opt.dryRun);
-    if (c.opt.dryRun) {
-        c.report.line(QStringLiteral("dry run: %1 band commands would be sent").arg(commands.size()));
-        return kExitOk;
-    }
-    if (const int code = session.send(commands, what))
+    if (const int code = session.sendUnlessDryRun(commands, c.opt.dryRun, QStringLiteral("band"), what);
+        code != kExitOk || c.opt.dryRun)
         return code;
     c.report.line(QStringLiteral("%1 band commands sent%2")
                       .arg(commands.size())

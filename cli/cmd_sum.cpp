@@ -302,13 +302,9 @@ int cmdDelays(cliContext &c)
                           .arg(numberText(proposed, 2), 12));
     }
     c.report.set(QStringLiteral("delays"), rows);
-    c.report.set(QStringLiteral("commands"), commands.size());
-    c.report.set(QStringLiteral("dryRun"), c.opt.dryRun);
-    if (c.opt.dryRun) {
-        c.report.line(QStringLiteral("dry run: %1 delay commands would be sent").arg(commands.size()));
-        return kExitOk;
-    }
-    if (const int code = session.send(commands, QStringLiteral("the delays")))
+    if (const int code = session.sendUnlessDryRun(commands, c.opt.dryRun, QStringLiteral("delay"),
+                                                  QStringLiteral("the delays"));
+        code != kExitOk || c.opt.dryRun)
         return code;
     c.report.line(QStringLiteral("%1 delay commands sent").arg(commands.size()));
     return kExitOk;

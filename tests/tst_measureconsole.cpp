@@ -256,17 +256,7 @@ void tst_measureconsole::applyWaitsForAReading()
     entry(menuindex::CmdFitEq)->trigger();
     eqfitdialog *fit = m_win->fitWindow();
     QVERIFY(fit->result().ok());
-    const auto settle = qScopeGuard([this] { m_win->topBar()->setAmplifierUnsure(false); });
-    m_win->topBar()->setAmplifierUnsure(true);
-    const QByteArray before = bytesOf(*liveParam());
-    const int steps = m_win->history().stepCount();
-    m_amp->clearWireLog();
-    emit fit->applyRequested();
-    QVERIFY(sentCommands(*m_amp).isEmpty());
-    QCOMPARE(bytesOf(*liveParam()), before);
-    QCOMPARE(m_win->history().stepCount(), steps);
-    QCOMPARE(m_win->topBar()->statusLabel()->toolTip(),
-             getLangText(QStringLiteral("status.unsynced")).arg(getLangText(QStringLiteral("fitEq"))));
+    expectRefusedWhileUnsure([fit] { emit fit->applyRequested(); }, "fitEq");
 }
 
 void tst_measureconsole::shelvesImportThroughTheFit_data()

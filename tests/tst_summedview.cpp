@@ -521,17 +521,7 @@ void tst_summedview::applyWaitsForAReading()
     QVERIFY(v);
     proposeTweeterAndMidrange(v);
     QVERIFY(!v->proposal().empty());
-    const auto settle = qScopeGuard([this] { m_win->topBar()->setAmplifierUnsure(false); });
-    m_win->topBar()->setAmplifierUnsure(true);
-    const QByteArray before = bytesOf(*liveParam());
-    const int steps = m_win->history().stepCount();
-    m_amp->clearWireLog();
-    v->apply();
-    QVERIFY(sentCommands(*m_amp).isEmpty());
-    QCOMPARE(bytesOf(*liveParam()), before);
-    QCOMPARE(m_win->history().stepCount(), steps);
-    QCOMPARE(m_win->topBar()->statusLabel()->toolTip(),
-             getLangText(QStringLiteral("status.unsynced")).arg(getLangText(QStringLiteral("summed"))));
+    expectRefusedWhileUnsure([v] { v->apply(); }, "summed");
 }
 
 void tst_summedview::bridgedPartnerKeepsOneTiming()

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QtTest>
@@ -228,4 +229,19 @@ void tuningBench::editLevel(int ci, float level)
     later(kQuietMs);
     m_win->strip(ci)->slot_level_db(level);
     endAction();
+}
+
+void tuningBench::expectRefusedWhileUnsure(const std::function<void()> &apply, const char *commandKey)
+{
+    const auto settle = qScopeGuard([this] { m_win->topBar()->setAmplifierUnsure(false); });
+    m_win->topBar()->setAmplifierUnsure(true);
+    const QByteArray before = bytesOf(*liveParam());
+    const int steps = m_win->history().stepCount();
+    m_amp->clearWireLog();
+    apply();
+    QVERIFY(sentCommands(*m_amp).isEmpty());
+    QCOMPARE(bytesOf(*liveParam()), before);
+    QCOMPARE(m_win->history().stepCount(), steps);
+    QCOMPARE(m_win->topBar()->statusLabel()->toolTip(),
+             getLangText(QStringLiteral("status.unsynced")).arg(getLangText(QLatin1String(commandKey))));
 }

@@ -13,6 +13,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -63,6 +64,10 @@ protected:
     QAction *entry(int command) const;
     // An edit on a strip whose result the tests know, as its own step.
     void editLevel(int ci, float level);
+    // While the console cannot be sure what the amplifier holds, `apply` sends nothing, changes neither
+    // the image nor the history, and the top bar's status says that the command named by the language
+    // key `commandKey` waits for a reading.
+    void expectRefusedWhileUnsure(const std::function<void()> &apply, const char *commandKey);
 
     std::unique_ptr<sim::VirtualAmp> m_amp;
     ampform *m_win = nullptr;
